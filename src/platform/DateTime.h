@@ -1,0 +1,50 @@
+#pragma once
+// Date-time: a double counting days since 30 December 1899; the fraction is the
+// time of day. Calendar arithmetic is done by hand (no mktime, no QDateTime).
+#include "platform/RegionalSettings.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+using TDateTime = double;
+
+inline constexpr double HoursPerDay = 24.0;
+inline constexpr double OneHour = 1.0 / 24.0;
+
+struct TDateTimeParts {
+    int Year = 1899, Month = 12, Day = 30;
+    int Hour = 0, Minute = 0, Second = 0, MilliSecond = 0;
+    bool operator==(const TDateTimeParts&) const = default;
+};
+
+bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& AResult);
+bool TryEncodeTime(int AHour, int AMinute, int ASecond, int AMilliSecond, TDateTime& AResult);
+TDateTime EncodeDate(int AYear, int AMonth, int ADay);                 // throws EConvertError
+TDateTime EncodeTime(int AHour, int AMinute, int ASecond, int AMilliSecond); // throws EConvertError
+TDateTime EncodeDateTime(const TDateTimeParts& AParts);                // throws EConvertError
+// Rounds to the nearest millisecond; negative values keep their time of day
+// as the absolute fraction, as the serial date convention has it.
+TDateTimeParts DecodeDateTime(TDateTime AValue);
+
+// The current local date-time, from the clock in force (the system's unless a
+// test set one).
+TDateTime Now();
+using TClock = std::function<TDateTime()>;
+void SetClock(TClock AClock); // empty resets to the system clock
+
+// Pattern letters: d dd m mm yy yyyy h hh n nn s ss z zzz; "mm" right after an
+// "h"/"hh" means minutes; '/' is the date separator, ':' the time separator;
+// text in double or single quotes is literal; any other character is literal.
+std::u16string FormatDateTime(std::u16string_view APattern, TDateTime AValue,
+                              const TFormatSettings& ASettings = FormatSettings());
+
+// The short date, then (unless hours, minutes and seconds are all zero) a blank
+// and the long time. Milliseconds are never written.
+std::u16string DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings = FormatSettings());
+// The reverse of DateTimeToStr: a date alone gives midnight. False for any
+// text that is not a date-time in these settings.
+bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult,
+                      const TFormatSettings& ASettings = FormatSettings());
+TDateTime StrToDateTime(std::u16string_view AText,
+                        const TFormatSettings& ASettings = FormatSettings()); // throws EConvertError

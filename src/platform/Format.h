@@ -1,0 +1,35 @@
+#pragma once
+// Format texts with %d (an integer), %s (a string) and %% over an ordered list
+// of typed values. A placeholder whose value is missing or of the other kind, or
+// an unknown placeholder, raises EConvertError. Surplus values are ignored.
+// User text is only ever an argument, never a format.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// One typed value of a message's argument list (AParams).
+class TVarRec {
+public:
+    TVarRec(int AValue) : FValue(static_cast<std::int64_t>(AValue)) {}
+    TVarRec(long AValue) : FValue(static_cast<std::int64_t>(AValue)) {}
+    TVarRec(long long AValue) : FValue(static_cast<std::int64_t>(AValue)) {}
+    TVarRec(unsigned AValue) : FValue(static_cast<std::int64_t>(AValue)) {}
+    TVarRec(std::u16string AValue) : FValue(std::move(AValue)) {}
+    TVarRec(const char16_t* AValue) : FValue(std::u16string(AValue)) {}
+
+    bool IsInteger() const { return std::holds_alternative<std::int64_t>(FValue); }
+    std::int64_t Integer() const { return std::get<std::int64_t>(FValue); }
+    const std::u16string& String() const { return std::get<std::u16string>(FValue); }
+
+private:
+    std::variant<std::int64_t, std::u16string> FValue;
+};
+
+using TParams = std::vector<TVarRec>;
+
+std::u16string Format(std::u16string_view AFormat, const TParams& AParams);
+// Narrow form: the format and the result are ANSI text; string values are
+// narrowed to the ANSI code page.
+std::string Format(std::string_view AFormat, const TParams& AParams);

@@ -1,0 +1,27 @@
+#pragma once
+// The user's regional formats, read once from the process locale. Where the
+// locale writes a two-digit year (C, POSIX) the program's home formats
+// dd.mm.yyyy and hh:nn:ss stand in, so no year is lost. Tests pin them.
+#include <string>
+
+struct TFormatSettings {
+    std::u16string ShortDateFormat = u"dd.mm.yyyy"; // '/' stands for DateSeparator
+    std::u16string LongTimeFormat = u"hh:nn:ss";    // ':' stands for TimeSeparator
+    char16_t DateSeparator = u'.';
+    char16_t TimeSeparator = u':';
+    char16_t DecimalSeparator = u',';
+
+    bool operator==(const TFormatSettings&) const = default;
+};
+
+// The settings in force: pinned ones if any, otherwise the locale's.
+const TFormatSettings& FormatSettings();
+// The program's home formats (a default-constructed record).
+TFormatSettings HomeFormatSettings();
+// Reads a locale by name ("" for the environment's) without changing the
+// process locale; falls back to the home formats where the locale's date
+// has a two-digit year or the locale is unknown.
+TFormatSettings ReadLocaleFormatSettings(const char* ALocaleName = "");
+
+void PinFormatSettings(const TFormatSettings& ASettings);
+void UnpinFormatSettings();
