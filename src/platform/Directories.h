@@ -8,8 +8,6 @@ bool IsExistingDirectory(const std::string& APath);
 // exists afterwards or nothing had to be done. Raises nothing.
 bool ForceDirectoryPath(const std::string& APath);
 
-// Full path of the running program file (/proc/self/exe), in UTF-8.
-std::string ProgramFilePath();
 // Splitting a '/'-delimited path: the directory keeps its trailing '/'.
 std::string ExtractFileDir(const std::string& APath);   // "/a/b/" of "/a/b/c.d"
 std::string ExtractFileName(const std::string& APath);  // "c.d" of "/a/b/c.d"

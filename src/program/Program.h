@@ -1,0 +1,129 @@
+#pragma once
+// The program object: switches, paths, the lock, and the single door through
+// which every message of the program reaches its log set. Its virtual
+// operations form a fixed template that each level of the tree fills in.
+#include "platform/ComPtr.h"
+#include "platform/LogMessage.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLogDocuments; // the log set's container (log tree)
+
+// The smallest object that can report messages: it forwards each to OnLog.
+class TLoggerObject {
+public:
+    TAddToLog OnLog;
+
+    virtual ~TLoggerObject() = default;
+    // OnLog's answer; false without an event or when the event throws.
+    virtual bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
+                     const TParams& AParams = {});
+};
+
+// What the process tells the program object at creation; tests make their own.
+struct TProgramStart {
+    std::vector<std::string> Params; // the parameters after the program path
+    std::string ExePath;             // full path of the program file (UTF-8)
+    static TProgramStart FromProcess();
+};
+
+class TProgram;
+struct TProgramRelease {
+    void operator()(TProgram* AProgram) const;
+};
+// The owner's handle: destroying it runs Release.
+template <class T>
+using TProgramPtr = std::unique_ptr<T, TProgramRelease>;
+
+class TProgram : public TLoggerObject {
+public:
+    // Two-phase creation: the C++ constructor sets the fields, then Construct
+    // runs the designed creation steps, so the deepest InitObjects already runs
+    // during creation. An exception from a step ends the object and passes on.
+    template <class T>
+    static TProgramPtr<T> Create(TProgramStart AStart = TProgramStart::FromProcess())
+    {
+        std::unique_ptr<T> program(new T(std::move(AStart)));
+        program->Construct();
+        return TProgramPtr<T>(program.release());
+    }
+
+    virtual ~TProgram(); // resets Current when it still names this object
+
+    // The current program object, or none.
+    static TProgram* Current();
+
+    // 1. Widens AStrMsg, hands it to SafeLog; true when that answered 0 or more.
+    bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
+             const TParams& AParams = {}) override;
+    virtual bool Ready();   // 2
+    virtual void Refresh(); // 3
+
+    // The initialisation sequence; the main window calls it once after Create.
+    bool Init();
+
+    // DoneObjects, Current := none, then the object is destroyed.
+    void Release();
+
+    // Read access for the levels above, the log set and tests.
+    const std::u16string& ExePath() const { return FExePath; }
+    const std::u16string& ExeName() const { return FExeName; }
+    const std::u16string& ExeDir() const { return FExeDir; }
+    const std::u16string& ModuleName() const { return FModuleName; }
+    std::int32_t ModuleId() const { return FModuleId; }
+    bool Console() const { return FConsole; }
+    bool Debug() const { return FDebug; }
+    bool Silent() const { return FSilent; }
+    bool Splash() const { return FSplash; }
+    bool Teach() const { return FTeach; }
+    TLogDocuments* Logs() const { return FLogs; }
+    const std::u16string& LogDir() const { return FLogDir; }
+    TLogTypes LogTypes() const { return FLogTypes; }
+
+    // 15. Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
+    virtual std::int32_t SafeLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                                 const TParams& AParams);
+
+protected:
+    explicit TProgram(TProgramStart AStart);
+
+    virtual std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                               const TParams& AParams); // 4: FLogs->LogW, or -1 without a log set
+    virtual bool DoCommand(std::u16string_view AMsg);  // 5: false
+    virtual void InitObjects();                        // 6: sets up FLock
+    virtual void DoneObjects();                        // 7: removes FLock
+    virtual bool InitLog();                            // 8: true
+    virtual bool InitConnection();                     // 9: true
+    virtual bool DoneConnection(std::int32_t ACode);   // 10: true
+    virtual bool DoneLog();                            // 11: closes and releases FLogs
+    virtual bool DoneProgram();                        // 12: true
+    // 13. The creation steps after the C++ constructor: switches, paths,
+    // Current, InitObjects. Each level runs the inherited step first.
+    virtual void Construct();
+
+    std::unique_ptr<std::recursive_mutex> FLock;
+    std::u16string FExePath;
+    std::u16string FExeName;
+    std::u16string FExeDir; // ends in '/'
+    std::int32_t FModuleId = 0;
+    std::u16string FModuleName;
+    bool FConsole = false;
+    bool FDebug = false;
+    bool FSilent = false;
+    bool FSplash = true;
+    bool FTeach = false;
+    TLogDocuments* FLogs = nullptr; // owned; ended with Release
+    ComPtr<IUnknown> FCoreTypeLib;
+    ComPtr<IUnknown> FServerTypeLib;
+    // Held here until the log level of the tree takes them over.
+    std::u16string FLogDir; // ends in '/'
+    TLogTypes FLogTypes = 0;
+
+private:
+    friend struct TProgramRelease;
+    TProgramStart FStart;
+};
