@@ -48,7 +48,8 @@ public:
     static TProgramPtr<T> Create(TProgramStart AStart = TProgramStart::FromProcess())
     {
         std::unique_ptr<T> program(new T(std::move(AStart)));
-        program->Construct();
+        // Named through TProgram: a level may override Construct as protected.
+        static_cast<TProgram*>(program.get())->Construct();
         return TProgramPtr<T>(program.release());
     }
 
@@ -66,7 +67,8 @@ public:
     // The initialisation sequence; the main window calls it once after Create.
     bool Init();
 
-    // DoneObjects, Current := none, then the object is destroyed.
+    // DoneObjects, Current := none, then the object is destroyed (also when
+    // DoneObjects raises; the failure then passes on).
     void Release();
 
     // Read access for the levels above, the log set and tests.
@@ -85,6 +87,7 @@ public:
     TLogTypes LogTypes() const { return FLogTypes; }
 
     // 15. Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
+    // -1 while there is no FLock (before InitObjects, after DoneObjects).
     virtual std::int32_t SafeLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                                  const TParams& AParams);
 
