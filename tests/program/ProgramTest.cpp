@@ -60,6 +60,7 @@ public:
     TRecordingLogs* Recorder = nullptr; // owned through FLogs
     bool RaiseInDoLog = false;
     bool RaiseInDoneObjects = false;
+    std::int32_t AnswerBeforeLock = 0;
 
     using TProgram::DoneLog;
     std::recursive_mutex* Lock() const { return FLock.get(); }
@@ -68,6 +69,7 @@ protected:
     void Construct() override
     {
         GSteps.push_back("Construct:before");
+        AnswerBeforeLock = SafeLog(lgGeneral, ltInformation, u"early", {});
         TProgram::Construct();
         GSteps.push_back("Construct:after");
     }
@@ -196,6 +198,7 @@ TEST_F(ProgramTest, CurrentNamesTheObjectFromInitObjectsUntilRelease)
 TEST_F(ProgramTest, TemplateStepsRunInTheirOrder)
 {
     auto program = TProgram::Create<TRecordingProgram>(Start({}));
+    EXPECT_EQ(program->AnswerBeforeLock, -1) << "no lock yet: the message is dropped";
     EXPECT_TRUE(program->Init());
     program.reset();
     EXPECT_EQ(GSteps, (std::vector<std::string>{"Construct:before", "InitObjects", "Construct:after", "InitLog",
@@ -219,7 +222,17 @@ TEST_F(ProgramTest, InitLogsItsFirstMessageToNobodyAndItsLastToTheLogSet)
     EXPECT_EQ(program->Recorder->Messages, (std::vector<std::u16string>{u"Программа инициализирована"}));
     EXPECT_EQ(program->Recorder->Groups.at(0), lgGeneral);
     EXPECT_EQ(program->Recorder->Types.at(0), ltInformation);
-    EXPECT_FALSE(program->Recorder->Closed) << "releasing the program does not close the log set";
+}
+
+TEST_F(ProgramTest, ReleaseLetsGoOfTheLogSetWithoutClosingIt)
+{
+    auto program = TProgram::Create<TRecordingProgram>(Start({}));
+    program->Init();
+    ComPtr<TRecordingLogs> watch(program->Recorder);
+    program.reset();
+    EXPECT_FALSE(watch->Closed);
+    EXPECT_EQ(watch->Messages.size(), 1u) << "nothing is logged on the way out";
+    EXPECT_EQ(watch->RefCount(), 1u) << "the program's reference is gone";
 }
 
 TEST_F(ProgramTest, LogWidensTheTextAndReportsTheLogSetAnswer)
