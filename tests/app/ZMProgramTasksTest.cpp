@@ -1,0 +1,228 @@
+#include "app/zmProgramTasks.h"
+
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program object with a log that only records what reaches it.
+class TRecordingProgram : public TZMProgramTasks {
+public:
+    struct TMessage {
+        TLogGroupMessage Group;
+        TLogTypeMessage Type;
+        std::u16string Text;
+        std::vector<std::u16string> Params;
+    };
+    std::vector<TMessage> Messages;
+
+    using TZMProgramTasks::DoneObjects;
+
+protected:
+    friend class TProgram;
+    explicit TRecordingProgram(TProgramStart AStart) : TZMProgramTasks(std::move(AStart)) {}
+
+    std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                       const TParams& AParams) override
+    {
+        TMessage message{AGroup, AType, std::u16string(AMsg), {}};
+        for (const TVarRec& param : AParams) message.Params.push_back(param.IsInteger() ? u"?" : param.String());
+        Messages.push_back(std::move(message));
+        return 0;
+    }
+};
+
+using TProgramHandle = TProgramPtr<TRecordingProgram>;
+
+TProgramHandle StartProgram()
+{
+    return TProgram::Create<TRecordingProgram>(TProgramStart{{}, "/opt/zm/ZM_Tasks"});
+}
+
+std::string ReadBytes(const fs::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+ComPtr<TAITask> AddTask(TZMProgramTasks& AProgram, std::u16string ATitle)
+{
+    ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
+    task->Name = u"name of " + ATitle;
+    task->Title = std::move(ATitle);
+    task->DateTimeStart = EncodeDateTime({2026, 12, 14, 7, 21, 11, 0});
+    task->DateTimeEnd = task->DateTimeStart + 1;
+    AProgram.Tasks()->Add(task);
+    return task;
+}
+
+class ZMProgramTasksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage("WINDOWS-1251");
+        PinFormatSettings(HomeFormatSettings());
+    }
+    void TearDown() override { UnpinFormatSettings(); }
+
+    TempDir FDir;
+    ScopedCurrentDir FCurrent{FDir.path()};
+    TProgramHandle FProgram = StartProgram();
+};
+
+TEST_F(ZMProgramTasksTest, InitObjectsSetsTheLogPlaceAndMakesAnEmptyList)
+{
+    EXPECT_EQ(FProgram->LogDir(), u"/opt/zm/Logs/");
+    EXPECT_EQ(FProgram->LogTypes(), 14);
+    ASSERT_NE(FProgram->Tasks(), nullptr);
+    EXPECT_EQ(FProgram->TaskCount(), 0);
+    EXPECT_EQ(TProgram::Current(), FProgram.get());
+}
+
+TEST_F(ZMProgramTasksTest, IndexesOutsideTheListGiveNoneAndFalse)
+{
+    const ComPtr<TAITask> first = AddTask(*FProgram, u"a");
+    const ComPtr<TAITask> second = AddTask(*FProgram, u"b");
+    for (const std::int32_t index : {-1, 2, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(FProgram->TaskAt(index));
+        EXPECT_FALSE(FProgram->DeleteTask(index));
+        EXPECT_EQ(FProgram->TaskCount(), 2);
+    }
+    EXPECT_EQ(FProgram->TaskAt(0), first);
+    EXPECT_TRUE(FProgram->DeleteTask(0));
+    EXPECT_EQ(FProgram->TaskCount(), 1);
+    EXPECT_EQ(FProgram->TaskAt(0), second);
+}
+
+TEST_F(ZMProgramTasksTest, DoneObjectsDisposesOfTheList)
+{
+    const ComPtr<TAITaskList> list(FProgram->Tasks());
+    const ComPtr<TAITask> task = AddTask(*FProgram, u"kept by the test");
+    FProgram->DoneObjects();
+    EXPECT_EQ(FProgram->Tasks(), nullptr);
+    EXPECT_EQ(FProgram->TaskCount(), 0);
+    EXPECT_FALSE(FProgram->TaskAt(0));
+    EXPECT_FALSE(FProgram->SaveTasks());
+    EXPECT_EQ(list->Count(), 0); // disposed: empty, and takes no tasks
+    EXPECT_EQ(list->Add(task), -1);
+
+    FProgram.reset();
+    EXPECT_EQ(TProgram::Current(), nullptr);
+}
+
+TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
+{
+    fs::create_directory("DataBase");
+    {
+        std::ofstream("DataBase/tasks.txt", std::ios::binary)
+            << "2\r\n\r\nbad\r\nbad\r\n\r\nnot a date\r\n14.12.2026\r\n\r\nn\r\nold\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
+    }
+    FProgram->LoadTasks();
+    ASSERT_EQ(FProgram->TaskCount(), 1);
+    AddTask(*FProgram, u"Новая");
+    EXPECT_TRUE(FProgram->SaveTasks());
+    EXPECT_TRUE(FProgram->Messages.empty());
+    FProgram.reset();
+
+    TProgramHandle next = StartProgram();
+    next->LoadTasks();
+    ASSERT_EQ(next->TaskCount(), 2);
+    EXPECT_EQ(next->TaskAt(0)->Title, u"old");
+    EXPECT_EQ(next->TaskAt(1)->Title, u"Новая");
+    EXPECT_TRUE(next->SaveTasks());
+    EXPECT_NE(ReadBytes("DataBase/tasks.txt").find("\r\nbad\r\nbad\r\n\r\nnot a date\r\n"), std::string::npos);
+}
+
+// A tiny file system of its own, unmounted at the end whatever happens.
+class TSmallDisk {
+public:
+    explicit TSmallDisk(fs::path APath) : FPath(std::move(APath))
+    {
+        fs::create_directories(FPath);
+        FMounted = ::mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted) ::umount2(FPath.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return FMounted; }
+
+    // Writes into a file until the disk is full.
+    void Fill() const
+    {
+        const int file = ::open((FPath / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string block(1024, 'x');
+        while (::write(file, block.data(), block.size()) > 0) {}
+        ::close(file);
+    }
+
+private:
+    fs::path FPath;
+    bool FMounted = false;
+};
+
+TEST_F(ZMProgramTasksTest, FullDiskKeepsTheOldFileAndReportsTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    TSmallDisk disk(FDir / "DataBase");
+    if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const std::string old = "1\r\n\r\nn\r\nold\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
+    std::ofstream("DataBase/tasks.txt", std::ios::binary) << old;
+    FProgram->LoadTasks();
+    for (int i = 0; i < 50; ++i) AddTask(*FProgram, u"task " + Utf8ToWide(std::to_string(i)));
+    disk.Fill();
+
+    EXPECT_FALSE(FProgram->SaveTasks());
+
+    EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("DataBase")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "tasks.txt"}));
+    ASSERT_EQ(FProgram->Messages.size(), 1u);
+    const TRecordingProgram::TMessage& message = FProgram->Messages[0];
+    EXPECT_EQ(message.Group, lgGeneral);
+    EXPECT_EQ(message.Type, ltError);
+    EXPECT_EQ(message.Text, u"Ошибка записи файла заданий \"%s\": %s");
+    EXPECT_EQ(message.Params,
+              (std::vector<std::u16string>{Utf8ToWide((FDir / "DataBase/tasks.txt").string()),
+                                           Utf8ToWide(ErrnoText(ENOSPC))}));
+}
+
+TEST_F(ZMProgramTasksTest, ReadOnlyDiskKeepsTheOldFileAndReportsTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    TSmallDisk disk(FDir / "DataBase");
+    if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    std::ofstream("DataBase/tasks.txt", std::ios::binary) << "0\r\n";
+    ASSERT_EQ(::mount("tmpfs", "DataBase", "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    AddTask(*FProgram, u"lost?");
+
+    EXPECT_FALSE(FProgram->SaveTasks());
+
+    EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), "0\r\n");
+    ASSERT_EQ(FProgram->Messages.size(), 1u);
+    EXPECT_EQ(FProgram->Messages[0].Type, ltError);
+    EXPECT_EQ(FProgram->Messages[0].Params.at(1), Utf8ToWide(ErrnoText(EROFS)));
+}
+
+} // namespace
