@@ -1,0 +1,256 @@
+#include "unMain.h"
+
+#include "AnsiShown.h"
+#include "ModalResult.h"
+#include "fmTask.h"
+#include "frames/aiTask.h"
+
+#include <QFrame>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+struct TSpeedButton {
+    QToolButton* TfmMain::*Field;
+    const char* Name;
+    int Left;
+    const char* Caption;
+    const char* Hint;
+    void (TfmMain::*Handler)();
+};
+
+constexpr TSpeedButton kSpeedButtons[] = {
+    {&TfmMain::sbNew, "sbNew", 0, "+", "Добавить задание", &TfmMain::sbNewClick},
+    {&TfmMain::sbDelete, "sbDelete", 24, "-", "Удалить задание", &TfmMain::sbDeleteClick},
+    {&TfmMain::sbEdit, "sbEdit", 56, "E", "Редактировать задание", &TfmMain::sbEditClick},
+    {&TfmMain::sbOk, "sbOk", 88, "Ok", "Задание решено", &TfmMain::sbOkClick},
+    {&TfmMain::sbHour, "sbHour", 112, "1h", "Отложить на 1 час", &TfmMain::sbHourClick},
+    {&TfmMain::sbDay, "sbDay", 136, "1d", "Отложить на 1 день", &TfmMain::sbDayClick},
+};
+
+QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption)
+{
+    QMenu* menu = ABar->addMenu(QString::fromUtf8(ACaption));
+    menu->setObjectName(QString::fromLatin1(AName));
+    menu->menuAction()->setObjectName(QString::fromLatin1(AName));
+    return menu;
+}
+
+QAction* AddItem(QMenu* AMenu, const char* AName, const char* ACaption)
+{
+    QAction* item = AMenu->addAction(QString::fromUtf8(ACaption));
+    item->setObjectName(QString::fromLatin1(AName));
+    return item;
+}
+
+// Items of the menus that have no handler: (name, caption), "-" a separator.
+void AddItems(QMenu* AMenu, std::initializer_list<std::pair<const char*, const char*>> AItems)
+{
+    for (const auto& [name, caption] : AItems) {
+        if (std::string_view(name) == "-") AMenu->addSeparator();
+        else AddItem(AMenu, name, caption);
+    }
+}
+
+} // namespace
+
+TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client);
+
+    CreateToolbar();
+    layout->addWidget(Panel1);
+    ListBox1 = new QListWidget(client);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(ListBox1);
+    CreateMenu();
+
+    // The client area excludes the menu bar, as the window's frame does.
+    resize(310, 261 + mmMain->sizeHint().height());
+    DoCreate(std::move(AStart));
+}
+
+TfmMain::~TfmMain()
+{
+    DoDestroy();
+}
+
+void TfmMain::CreateToolbar()
+{
+    Panel1 = new QFrame(centralWidget());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(25);
+    for (const TSpeedButton& design : kSpeedButtons) {
+        auto* button = new QToolButton(Panel1);
+        button->setObjectName(QString::fromLatin1(design.Name));
+        button->setGeometry(design.Left, 0, 25, 25);
+        button->setText(QString::fromUtf8(design.Caption));
+        button->setToolTip(QString::fromUtf8(design.Hint));
+        connect(button, &QToolButton::clicked, this, design.Handler);
+        this->*design.Field = button;
+    }
+}
+
+void TfmMain::CreateMenu()
+{
+    mmMain = new QMenuBar(this);
+    mmMain->setObjectName(QStringLiteral("mmMain"));
+    setMenuBar(mmMain);
+
+    miCore = AddMenu(mmMain, "miCore", "Core");
+    miCoreConnect = AddItem(miCore, "miCoreConnect", "Connect");
+    miCoreDisconnect = AddItem(miCore, "miCoreDisconnect", "Disconnect");
+    miLog = AddMenu(mmMain, "miLog", "Log");
+    AddItems(miLog, {{"miLogConnect", "Connect"}, {"miLogDisconnect", "Disconnect"}});
+    miKB = AddMenu(mmMain, "miKB", "KB");
+    AddItems(miKB, {{"miKBConnect", "Connect"}, {"miKBDisconnect", "Disconnect"}});
+    miSource = AddMenu(mmMain, "miSource", "Source");
+    AddItems(miSource, {{"miSourceOpen", "Open"}, {"miSourceClose", "Close"}});
+    miTask = AddMenu(mmMain, "miTask", "Task");
+    AddItems(miTask, {{"miTaskNew", "New"}, {"miTaskEdit", "Edit"}, {"-", ""}, {"miTaskRun", "Run"},
+                      {"miTaskStop", "Stop"}, {"-", ""}, {"miTaskResult", "Result"}});
+    miQuestion = AddMenu(mmMain, "miQuestion", "Question");
+    AddItems(miQuestion, {{"miQuestionNew", "New"}, {"miQuestionEdit", "Edit"}, {"-", ""},
+                          {"miQuestionRun", "Run"}, {"miQuestionStop", "Stop"}, {"-", ""},
+                          {"miQuestionResult", "Result"}});
+    miHelp = AddMenu(mmMain, "miHelp", "?");
+    miAbout = AddItem(miHelp, "miAbout", "About");
+
+    connect(miCoreConnect, &QAction::triggered, this, &TfmMain::miCoreConnectClick);
+    connect(miCoreDisconnect, &QAction::triggered, this, &TfmMain::miCoreDisconnectClick);
+    connect(miAbout, &QAction::triggered, this, &TfmMain::miAboutClick);
+}
+
+void TfmMain::DoCreate(TProgramStart AStart)
+{
+    setWindowTitle(QStringLiteral("Управление заданиями"));
+    miCore->setTitle(QStringLiteral("Ядро"));
+    miCoreConnect->setText(QStringLiteral("Соединиться"));
+    miCoreDisconnect->setText(QStringLiteral("Разъединиться"));
+    FProgram = TProgram::Create<TZMProgramTasks>(std::move(AStart));
+    FProgram->Init();
+    FProgram->LoadTasks();
+    RefreshList();
+}
+
+void TfmMain::DoDestroy() noexcept
+{
+    // A destructor cannot pass a failure on: it is reported, and the program
+    // object is released in every case.
+    try {
+        if (FProgram) FProgram->SaveTasks();
+    } catch (const std::exception& error) {
+        qWarning("Tasks not saved: %s", error.what());
+    }
+    try {
+        FProgram.reset();
+    } catch (const std::exception& error) {
+        qWarning("Program object not released: %s", error.what());
+    }
+}
+
+int TfmMain::ItemIndex() const
+{
+    const QModelIndexList rows = ListBox1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TfmMain::SetItemIndex(int AIndex)
+{
+    if (AIndex >= 0 && AIndex < ListBox1->count()) {
+        ListBox1->setCurrentRow(AIndex);
+    } else {
+        ListBox1->clearSelection();
+        ListBox1->setCurrentRow(-1);
+    }
+}
+
+ComPtr<TAITask> TfmMain::SelectedTask() const
+{
+    return FProgram->TaskAt(ItemIndex());
+}
+
+void TfmMain::RefreshList()
+{
+    const int index = ItemIndex();
+    ListBox1->clear();
+    for (std::int32_t i = 0; i < FProgram->TaskCount(); ++i) {
+        const ComPtr<TAITask> task = FProgram->TaskAt(i);
+        ListBox1->addItem(task ? AnsiShown(task->Title) : QString());
+    }
+    SetItemIndex(index);
+}
+
+void TfmMain::sbNewClick()
+{
+    const auto form = std::make_unique<TFormTask>(this);
+    form->ClearForNew();
+    if (form->exec() != mrOk) return;
+    const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
+    form->StoreToTask(task.get());
+    FProgram->Tasks()->Add(task);
+    RefreshList();
+}
+
+void TfmMain::sbDeleteClick()
+{
+    FProgram->DeleteTask(ItemIndex());
+    RefreshList();
+}
+
+void TfmMain::sbEditClick()
+{
+    const int index = ItemIndex();
+    const auto form = std::make_unique<TFormTask>(this);
+    form->FillFromTask(FProgram->TaskAt(index).get());
+    if (form->exec() != mrOk) return;
+    form->StoreToTask(FProgram->TaskAt(index).get());
+    RefreshList();
+}
+
+void TfmMain::sbOkClick()
+{
+}
+
+void TfmMain::Postpone(TDateTime ADays)
+{
+    if (const ComPtr<TAITask> task = SelectedTask()) task->DateTimeEnd += ADays;
+    RefreshList();
+}
+
+void TfmMain::sbHourClick()
+{
+    Postpone(OneHour);
+}
+
+void TfmMain::sbDayClick()
+{
+    Postpone(1.0);
+}
+
+// The core connection and the About box are wired in with their own units.
+void TfmMain::miCoreConnectClick()
+{
+}
+
+void TfmMain::miCoreDisconnectClick()
+{
+}
+
+void TfmMain::miAboutClick()
+{
+}
