@@ -24,7 +24,8 @@ TDateTime EncodeDate(int AYear, int AMonth, int ADay);                 // throws
 TDateTime EncodeTime(int AHour, int AMinute, int ASecond, int AMilliSecond); // throws EConvertError
 TDateTime EncodeDateTime(const TDateTimeParts& AParts);                // throws EConvertError
 // Rounds to the nearest millisecond; negative values keep their time of day
-// as the absolute fraction, as the serial date convention has it.
+// as the absolute fraction, as the serial date convention has it. Values out
+// of the years 1..9999 are clamped to that range; NaN reads as 0.
 TDateTimeParts DecodeDateTime(TDateTime AValue);
 
 // The current local date-time, from the clock in force (the system's unless a
@@ -45,6 +46,10 @@ std::u16string DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings 
 // The reverse of DateTimeToStr: a date alone gives midnight. False for any
 // text that is not a date-time in these settings.
 bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult,
+                      const TFormatSettings& ASettings = FormatSettings());
+// The same over ANSI text, without widening it first where the settings'
+// separators are ASCII (the task file is read this way, line by line).
+bool TryStrToDateTime(std::string_view AText, TDateTime& AResult,
                       const TFormatSettings& ASettings = FormatSettings());
 TDateTime StrToDateTime(std::u16string_view AText,
                         const TFormatSettings& ASettings = FormatSettings()); // throws EConvertError

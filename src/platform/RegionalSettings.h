@@ -3,6 +3,7 @@
 // locale writes a two-digit year (C, POSIX) the program's home formats
 // dd.mm.yyyy and hh:nn:ss stand in, so no year is lost. Tests pin them.
 #include <string>
+#include <string_view>
 
 struct TFormatSettings {
     std::u16string ShortDateFormat = u"dd.mm.yyyy"; // '/' stands for DateSeparator
@@ -22,6 +23,13 @@ TFormatSettings HomeFormatSettings();
 // process locale; falls back to the home formats where the locale's date
 // has a two-digit year or the locale is unknown.
 TFormatSettings ReadLocaleFormatSettings(const char* ALocaleName = "");
+// The settings that a locale's strftime formats give (D_FMT, T_FMT and
+// RADIXCHAR, as UTF-8): a date of day, month and four-digit year between one
+// separator, a time of hours, minutes and optional seconds (12-hour forms are
+// read as 24-hour). Whatever cannot be written and read back that way falls
+// back to the home formats, the date and the time each on its own.
+TFormatSettings FormatSettingsFromStrftime(std::string_view ADateFormat, std::string_view ATimeFormat,
+                                           std::string_view ARadix);
 
 void PinFormatSettings(const TFormatSettings& ASettings);
 void UnpinFormatSettings();

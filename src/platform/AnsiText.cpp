@@ -1,0 +1,422 @@
+#include "platform/AnsiText.h"
+
+#include "platform/Errors.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iconv.h>
+#include <mutex>
+
+namespace {
+
+constexpr char16_t kReplacement = u'\xFFFD';
+constexpr char kMissing = '?';
+
+// Windows-1251, upper half. 0x98 is unassigned there; it maps to U+0098 (as the
+// web's index does) so every byte of a file written on Windows reads back.
+constexpr std::array<char16_t, 64> k1251High = {
+    u'\u0402', u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u20AC', u'\u2030', u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F',
+    u'\u0452', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u0098', u'\u2122', u'\u0459', u'\u203A', u'\u045A', u'\u045C', u'\u045B', u'\u045F',
+    u'\u00A0', u'\u040E', u'\u045E', u'\u0408', u'\u00A4', u'\u0490', u'\u00A6', u'\u00A7',
+    u'\u0401', u'\u00A9', u'\u0404', u'\u00AB', u'\u00AC', u'\u00AD', u'\u00AE', u'\u0407',
+    u'\u00B0', u'\u00B1', u'\u0406', u'\u0456', u'\u0491', u'\u00B5', u'\u00B6', u'\u00B7',
+    u'\u0451', u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
+};
+
+struct T1251Entry {
+    char16_t Code;
+    unsigned char Byte;
+};
+
+// The upper half sorted by code point, for the way back (0xC0..0xFF is arithmetic).
+constexpr std::array<T1251Entry, 64> k1251Reverse = [] {
+    std::array<T1251Entry, 64> table{};
+    for (unsigned i = 0; i < 64; ++i) table[i] = {k1251High[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(table.begin(), table.end(), [](const T1251Entry& A, const T1251Entry& B) { return A.Code < B.Code; });
+    return table;
+}();
+
+inline char16_t Decode1251(unsigned char AByte)
+{
+    if (AByte < 0x80) return AByte;
+    if (AByte >= 0xC0) return static_cast<char16_t>(AByte + 0x350);
+    return k1251High[AByte - 0x80];
+}
+
+inline char Encode1251(char32_t ACode)
+{
+    if (ACode < 0x80) return static_cast<char>(ACode);
+    if (ACode >= 0x410 && ACode <= 0x44F) return static_cast<char>(ACode - 0x350);
+    if (ACode > 0xFFFF) return kMissing;
+    const auto it = std::lower_bound(k1251Reverse.begin(), k1251Reverse.end(), ACode,
+                                     [](const T1251Entry& AEntry, char32_t ACode) { return AEntry.Code < ACode; });
+    return (it != k1251Reverse.end() && it->Code == ACode) ? static_cast<char>(it->Byte) : kMissing;
+}
+
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// One code point of UTF-16 at AText[i]; advances i. Unpaired surrogates give
+// U+FFFD.
+inline char32_t NextCodePoint(std::u16string_view AText, std::size_t& i)
+{
+    const char16_t c = AText[i++];
+    if (IsHighSurrogate(c)) {
+        if (i < AText.size() && IsLowSurrogate(AText[i]))
+            return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (AText[i++] - 0xDC00);
+        return kReplacement;
+    }
+    return IsLowSurrogate(c) ? kReplacement : c;
+}
+
+std::u16string AnsiToWide1251(std::string_view AText)
+{
+    std::u16string result(AText.size(), u'\0');
+    for (std::size_t i = 0; i < AText.size(); ++i) result[i] = Decode1251(static_cast<unsigned char>(AText[i]));
+    return result;
+}
+
+std::string WideToAnsi1251(std::u16string_view AText)
+{
+    std::string result;
+    result.reserve(AText.size());
+    for (std::size_t i = 0; i < AText.size();) {
+        const char16_t c = AText[i];
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+            ++i;
+        } else {
+            const bool pair = IsHighSurrogate(c);
+            const char32_t code = NextCodePoint(AText, i);
+            result.push_back(pair || code == kReplacement ? kMissing : Encode1251(code));
+        }
+    }
+    return result;
+}
+
+// ---- iconv, for every other code page --------------------------------------
+
+const char* WideCharsetName()
+{
+    return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+}
+
+struct TIconvPair {
+    iconv_t ToWide = reinterpret_cast<iconv_t>(-1);
+    iconv_t FromWide = reinterpret_cast<iconv_t>(-1);
+    std::mutex Lock; // an iconv descriptor serves one conversion at a time
+};
+
+bool IsOpen(iconv_t ADescriptor) { return ADescriptor != reinterpret_cast<iconv_t>(-1); }
+
+std::u16string AnsiToWideIconv(TIconvPair& APair, std::string_view AText)
+{
+    std::u16string result;
+    result.resize(AText.size() + 1);
+    std::lock_guard guard(APair.Lock);
+    iconv(APair.ToWide, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(AText.data());
+    std::size_t inLeft = AText.size();
+    std::size_t used = 0;
+    while (true) {
+        char* out = reinterpret_cast<char*>(result.data() + used);
+        std::size_t outLeft = (result.size() - used) * sizeof(char16_t);
+        const std::size_t status = inLeft ? iconv(APair.ToWide, &in, &inLeft, &out, &outLeft)
+                                          : iconv(APair.ToWide, nullptr, nullptr, &out, &outLeft);
+        const int error = errno;
+        used = result.size() - outLeft / sizeof(char16_t);
+        if (status != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0) break;
+            continue;
+        }
+        if (error == E2BIG) {
+            result.resize(result.size() * 2 + 8);
+            continue;
+        }
+        if (used == result.size()) result.resize(result.size() * 2 + 8);
+        result[used++] = kReplacement;
+        if (error == EILSEQ && inLeft) {
+            ++in; // skip one byte that is not text of this code page
+            --inLeft;
+        } else {
+            inLeft = 0; // a sequence cut short at the end, or a broken descriptor
+        }
+    }
+    result.resize(used);
+    return result;
+}
+
+std::string WideToAnsiIconv(TIconvPair& APair, std::u16string_view AText)
+{
+    std::string result;
+    result.resize(AText.size() * 2 + 8);
+    std::lock_guard guard(APair.Lock);
+    iconv(APair.FromWide, nullptr, nullptr, nullptr, nullptr);
+    std::size_t next = 0; // index of the unit iconv has not taken yet
+    std::size_t used = 0;
+    bool flushed = false;
+    while (!flushed) {
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(AText.data() + next));
+        std::size_t inLeft = (AText.size() - next) * sizeof(char16_t);
+        char* out = result.data() + used;
+        std::size_t outLeft = result.size() - used;
+        const bool flushing = inLeft == 0;
+        const std::size_t status = flushing ? iconv(APair.FromWide, nullptr, nullptr, &out, &outLeft)
+                                            : iconv(APair.FromWide, &in, &inLeft, &out, &outLeft);
+        const int error = errno;
+        used = result.size() - outLeft;
+        next = AText.size() - inLeft / sizeof(char16_t);
+        if (status != static_cast<std::size_t>(-1)) {
+            flushed = flushing;
+            continue;
+        }
+        if (error == E2BIG) {
+            result.resize(result.size() * 2 + 8);
+            continue;
+        }
+        if (used == result.size()) result.resize(result.size() * 2 + 8);
+        result[used++] = kMissing;
+        if (flushing) break;
+        if (error == EILSEQ)
+            NextCodePoint(AText, next); // the character this code page lacks
+        else
+            next = AText.size(); // a surrogate cut short at the end
+    }
+    result.resize(used);
+    return result;
+}
+
+// ---- the code page in force -------------------------------------------------
+
+enum class TCodePageKind { Windows1251, Utf8, Iconv };
+
+struct TCodePage {
+    TCodePage(TCodePageKind AKind, std::string AName) : Kind(AKind), Name(std::move(AName)) {}
+    TCodePageKind Kind;
+    std::string Name;
+    TIconvPair Iconv;
+};
+
+// Text files are read line by line on LF bytes and the ASCII fast paths copy
+// bytes as they are, so only code pages that keep ASCII as it is qualify.
+bool KeepsAscii(TIconvPair& APair)
+{
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+    const std::string narrow = WideToAnsiIconv(APair, ascii);
+    return narrow.size() == ascii.size() && std::equal(narrow.begin(), narrow.end(), ascii.begin());
+}
+
+std::string Normalized(std::string_view AName)
+{
+    std::string result;
+    for (const char c : AName)
+        if (c != '-' && c != '_') result.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return result;
+}
+
+// Code pages are made once and never freed, so references handed out stay valid
+// after a switch.
+class TCodePages {
+public:
+    TCodePage& Get(const std::string& AName)
+    {
+        std::lock_guard guard(FLock);
+        for (TCodePage& page : FPages)
+            if (page.Name == AName) return page;
+        const std::string key = Normalized(AName);
+        TCodePageKind kind = TCodePageKind::Iconv;
+        if (key == "WINDOWS1251" || key == "CP1251") kind = TCodePageKind::Windows1251;
+        if (key == "UTF8") kind = TCodePageKind::Utf8;
+        if (kind == TCodePageKind::Iconv) {
+            iconv_t toWide = iconv_open(WideCharsetName(), AName.c_str());
+            iconv_t fromWide = iconv_open(AName.c_str(), WideCharsetName());
+            if (!IsOpen(toWide) || !IsOpen(fromWide)) {
+                if (IsOpen(toWide)) iconv_close(toWide);
+                if (IsOpen(fromWide)) iconv_close(fromWide);
+                throw EConvertError("Unknown ANSI code page \"" + AName + "\"");
+            }
+            TCodePage candidate(kind, AName);
+            candidate.Iconv.ToWide = toWide;
+            candidate.Iconv.FromWide = fromWide;
+            if (!KeepsAscii(candidate.Iconv)) {
+                iconv_close(toWide);
+                iconv_close(fromWide);
+                throw EConvertError("Code page \"" + AName + "\" does not keep ASCII text as it is");
+            }
+            TCodePage& page = FPages.emplace_back(kind, AName);
+            page.Iconv.ToWide = toWide;
+            page.Iconv.FromWide = fromWide;
+            return page;
+        }
+        return FPages.emplace_back(kind, AName);
+    }
+
+private:
+    std::mutex FLock;
+    std::deque<TCodePage> FPages;
+};
+
+TCodePages& CodePages()
+{
+    static TCodePages* pages = new TCodePages; // never destroyed: used by late destructors too
+    return *pages;
+}
+
+std::atomic<TCodePage*> gCurrent{nullptr};
+
+TCodePage& InitialCodePage()
+{
+    const char* name = std::getenv(kAnsiCodePageEnv);
+    if (name && *name) {
+        try {
+            return CodePages().Get(name);
+        } catch (const EConvertError&) {
+            // an unknown name in the environment leaves the default in force
+        }
+    }
+    return CodePages().Get(kDefaultAnsiCodePage);
+}
+
+TCodePage& Current()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gCurrent.store(&InitialCodePage(), std::memory_order_release); });
+    return *gCurrent.load(std::memory_order_acquire);
+}
+
+bool IsAscii(std::string_view AText)
+{
+    for (const char c : AText)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool IsAscii(std::u16string_view AText)
+{
+    for (const char16_t c : AText)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+} // namespace
+
+std::u16string AnsiToWide(std::string_view AText)
+{
+    TCodePage& page = Current();
+    switch (page.Kind) {
+    case TCodePageKind::Windows1251: return AnsiToWide1251(AText);
+    case TCodePageKind::Utf8: return Utf8ToWide(AText);
+    case TCodePageKind::Iconv: break;
+    }
+    if (IsAscii(AText)) return std::u16string(AText.begin(), AText.end());
+    return AnsiToWideIconv(page.Iconv, AText);
+}
+
+std::string WideToAnsi(std::u16string_view AText)
+{
+    TCodePage& page = Current();
+    switch (page.Kind) {
+    case TCodePageKind::Windows1251: return WideToAnsi1251(AText);
+    case TCodePageKind::Utf8: return WideToUtf8(AText);
+    case TCodePageKind::Iconv: break;
+    }
+    if (IsAscii(AText)) return std::string(AText.begin(), AText.end());
+    return WideToAnsiIconv(page.Iconv, AText);
+}
+
+std::u16string Utf8ToWide(std::string_view AText)
+{
+    std::u16string result;
+    result.reserve(AText.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(AText[i]); };
+    for (std::size_t i = 0; i < AText.size();) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            result.push_back(lead);
+            ++i;
+            continue;
+        }
+        // Length and the allowed range of the second byte (no overlong forms,
+        // no surrogates, nothing above U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3; code = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4; code = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        ++i;
+        int taken = 1;
+        while (length && taken < length && i < AText.size()) {
+            const unsigned char next = byte(i);
+            if (next < low || next > high) break;
+            code = (code << 6) | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+            ++i;
+            ++taken;
+        }
+        if (!length || taken < length) {
+            result.push_back(kReplacement); // one for the whole broken piece
+        } else if (code >= 0x10000) {
+            result.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            result.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return result;
+}
+
+std::string WideToUtf8(std::u16string_view AText)
+{
+    std::string result;
+    result.reserve(AText.size());
+    for (std::size_t i = 0; i < AText.size();) {
+        if (AText[i] < 0x80) {
+            result.push_back(static_cast<char>(AText[i++]));
+            continue;
+        }
+        const char32_t code = NextCodePoint(AText, i);
+        if (code < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        } else if (code < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        }
+        result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return result;
+}
+
+const std::string& AnsiCodePageName()
+{
+    return Current().Name;
+}
+
+void SetAnsiCodePage(const std::string& AName)
+{
+    Current(); // the environment is read first, so it never overrides this call
+    TCodePage& page = CodePages().Get(AName);
+    gCurrent.store(&page, std::memory_order_release);
+}

@@ -1,0 +1,89 @@
+#include "platform/Directories.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+TEST(Directories, IsExistingDirectory)
+{
+    TempDir temp;
+    std::ofstream(temp / "file") << "x";
+    EXPECT_TRUE(IsExistingDirectory(temp.str()));
+    EXPECT_TRUE(IsExistingDirectory(temp.str() + "/"));
+    EXPECT_TRUE(IsExistingDirectory("/"));
+    EXPECT_FALSE(IsExistingDirectory((temp / "file").string()));
+    EXPECT_FALSE(IsExistingDirectory((temp / "missing").string()));
+    EXPECT_FALSE(IsExistingDirectory(""));
+}
+
+TEST(Directories, ForceDirectoryPathCreatesEveryMissingLevel)
+{
+    TempDir temp;
+    fs::create_directory(temp / "A");
+    const std::string target = (temp / "A" / "B" / "C").string() + "/";
+    EXPECT_TRUE(ForceDirectoryPath(target));
+    EXPECT_TRUE(fs::is_directory(temp / "A" / "B" / "C"));
+    EXPECT_TRUE(ForceDirectoryPath(target)); // present already
+    EXPECT_TRUE(ForceDirectoryPath((temp / "D" / "E").string()));
+    EXPECT_TRUE(fs::is_directory(temp / "D" / "E"));
+}
+
+TEST(Directories, ForceDirectoryPathOfNothingOrTheRootIsTrue)
+{
+    EXPECT_TRUE(ForceDirectoryPath(""));
+    EXPECT_TRUE(ForceDirectoryPath("/"));
+    EXPECT_TRUE(ForceDirectoryPath("//"));
+}
+
+TEST(Directories, ForceDirectoryPathCreatesRelativeAndShortPaths)
+{
+    TempDir temp;
+    ScopedCurrentDir here(temp.path());
+    // Short names are folders like any other; only the root stands for itself.
+    EXPECT_TRUE(ForceDirectoryPath("ab"));
+    EXPECT_TRUE(fs::is_directory(temp / "ab"));
+    EXPECT_TRUE(ForceDirectoryPath("x/"));
+    EXPECT_TRUE(fs::is_directory(temp / "x"));
+    EXPECT_TRUE(ForceDirectoryPath("Logs/Deep/"));
+    EXPECT_TRUE(fs::is_directory(temp / "Logs" / "Deep"));
+}
+
+TEST(Directories, ForceDirectoryPathStopsWhereAParentCannotBeMade)
+{
+    TempDir temp;
+    std::ofstream(temp / "file") << "x";
+    EXPECT_FALSE(ForceDirectoryPath((temp / "file" / "B" / "C").string()));
+    EXPECT_FALSE(ForceDirectoryPath((temp / "file").string() + "/"));
+
+    // A read-only parent: the first level fails, so the second is never tried.
+    fs::create_directory(temp / "ro");
+    fs::permissions(temp / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    if (ForceDirectoryPath((temp / "ro" / "probe").string())) GTEST_SKIP() << "running with rights over every folder";
+    EXPECT_FALSE(ForceDirectoryPath((temp / "ro" / "B" / "C").string()));
+    EXPECT_FALSE(fs::exists(temp / "ro" / "B"));
+}
+
+TEST(Directories, ExtractFileDirAndName)
+{
+    struct TCase {
+        const char* Path;
+        const char* Dir;
+        const char* Name;
+    };
+    const TCase cases[] = {
+        {"/a/b/c.d", "/a/b/", "c.d"},
+        {"/a/b/", "/a/b/", ""},
+        {"c.d", "", "c.d"},
+        {"/c.d", "/", "c.d"},
+        {"", "", ""},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ExtractFileDir(c.Path), c.Dir) << c.Path;
+        EXPECT_EQ(ExtractFileName(c.Path), c.Name) << c.Path;
+    }
+}
