@@ -1,0 +1,250 @@
+#include "xml/XmlNode.h"
+
+#include "platform/AnsiText.h"
+
+#include <algorithm>
+#include <utility>
+
+void XmlCheck(HRESULT AStatus)
+{
+    if (Failed(AStatus)) throw EXmlError("XML element operation failed");
+}
+
+// ---- TVelkXmlCollection ----------------------------------------------------
+
+TVelkXmlCollection::TVelkXmlCollection(TVelkXmlNode1* AOwner) : FOwner(AOwner) {}
+
+TVelkXmlCollection::~TVelkXmlCollection() = default;
+
+std::uint32_t TVelkXmlCollection::AddRef() { return FOwner->AddRef(); }
+std::uint32_t TVelkXmlCollection::Release() { return FOwner->Release(); }
+
+void TVelkXmlCollection::CheckAlive() const { FOwner->CheckAlive(); }
+
+HRESULT TVelkXmlCollection::GetCount(std::int32_t& ACount)
+{
+    ACount = 0;
+    return ComGuard([&] {
+        CheckAlive();
+        ACount = static_cast<std::int32_t>(FItems.size());
+    });
+}
+
+HRESULT TVelkXmlCollection::Remove(IVelkXmlNode1* ANode, WordBool& AFound)
+{
+    AFound = wbFalse;
+    return ComGuard([&] {
+        CheckAlive();
+        const auto found = std::find_if(FItems.begin(), FItems.end(),
+                                        [&](TVelkXmlNode1* AItem) { return static_cast<IVelkXmlNode1*>(AItem) == ANode; });
+        if (found == FItems.end()) return;
+        TVelkXmlNode1* node = *found;
+        FItems.erase(found);
+        node->FList = nullptr;
+        node->FHold = TVelkXmlNode1::THold::None;
+        AFound = wbTrue;
+        node->Release();
+    });
+}
+
+HRESULT TVelkXmlCollection::GetItem(std::int32_t AIndex, ComPtr<IVelkXmlNode1>& ANode)
+{
+    ANode.reset();
+    return ComGuard([&] {
+        CheckAlive();
+        ANode = GetNode(AIndex);
+    });
+}
+
+void TVelkXmlCollection::MakeRoom()
+{
+    // Room first, so a failing allocation leaves no node counted for the list.
+    if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 4 : FItems.size() * 2);
+}
+
+TVelkXmlNode1* TVelkXmlCollection::Append(TVelkXmlNode1* ANode)
+{
+    FItems.push_back(ANode);
+    ANode->FList = this;
+    ANode->FHold = TVelkXmlNode1::THold::List;
+    ANode->FLogTarget = FOwner->FLogTarget;
+    return ANode;
+}
+
+void TVelkXmlCollection::Add(TVelkXmlNode1* ANode)
+{
+    CheckAlive();
+    if (!ANode) throw EXmlError("No node to add");
+    ANode->CheckAlive();
+    if (ANode->FList) throw EXmlError("The node already belongs to a list");
+    for (const TVelkXmlNode1* up = FOwner; up; up = up->FList ? up->FList->FOwner : nullptr)
+        if (up == ANode) throw EXmlError("A node cannot hold itself or its ancestors");
+    MakeRoom();
+    if (ANode->FHold == TVelkXmlNode1::THold::None) ANode->AddRef();
+    Append(ANode);
+}
+
+TVelkXmlNode1* TVelkXmlCollection::AddNode(std::u16string_view AName)
+{
+    CheckAlive();
+    MakeRoom();
+    TVelkXmlNode1* node = new TVelkXmlNode1(FOwner->FLogTarget);
+    node->AddRef();
+    Append(node)->FName.assign(AName);
+    return node;
+}
+
+TVelkXmlNode1* TVelkXmlCollection::FindNode(std::u16string_view AName) const
+{
+    CheckAlive();
+    if (AName.empty()) return nullptr;
+    for (TVelkXmlNode1* node : FItems)
+        if (node->FName == AName) return node;
+    return nullptr;
+}
+
+TVelkXmlNode1* TVelkXmlCollection::FindOrAddNode(std::u16string_view AName)
+{
+    if (AName.empty()) return nullptr;
+    if (TVelkXmlNode1* found = FindNode(AName)) return found;
+    return AddNode(AName);
+}
+
+TVelkXmlNode1* TVelkXmlCollection::GetNode(std::int64_t AIndex) const
+{
+    CheckAlive();
+    if (AIndex < 0 || static_cast<std::uint64_t>(AIndex) >= FItems.size()) return nullptr;
+    return FItems[static_cast<std::size_t>(AIndex)];
+}
+
+void TVelkXmlCollection::Clear()
+{
+    CheckAlive();
+    TVelkXmlNode1::FreeSubtrees(std::exchange(FItems, {}));
+}
+
+void TVelkXmlCollection::Detach(TVelkXmlNode1* ANode)
+{
+    FItems.erase(std::find(FItems.begin(), FItems.end(), ANode));
+    ANode->FList = nullptr;
+    ANode->FHold = TVelkXmlNode1::THold::None;
+}
+
+// ---- TVelkXmlNode1: lifetime -------------------------------------------------
+
+TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget) : FNodes(this), FLogTarget(ALogTarget) {}
+
+TVelkXmlNode1::~TVelkXmlNode1()
+{
+    // A node removed from its list ends with its last reference, subtree and all.
+    FreeSubtrees(std::exchange(FNodes.FItems, {}));
+}
+
+TVelkXmlNode1* TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
+{
+    TVelkXmlNode1* node = new TVelkXmlNode1(ALogTarget);
+    node->AddRef();
+    node->FHold = THold::Creator;
+    return node;
+}
+
+void TVelkXmlNode1::FreeSubtrees(std::vector<TVelkXmlNode1*> ANodes)
+{
+    // Each node hands its children to the work list before its hold goes, so
+    // the release never reaches a destructor with children left to free.
+    while (!ANodes.empty()) {
+        TVelkXmlNode1* node = ANodes.back();
+        ANodes.pop_back();
+        for (TVelkXmlNode1* child : node->FNodes.FItems) {
+            child->FList = nullptr;
+            ANodes.push_back(child);
+        }
+        node->FNodes.FItems.clear();
+        node->FNodes.FItems.shrink_to_fit();
+        node->FAttributes.clear();
+        node->FFreed = true;
+        node->FList = nullptr;
+        node->FHold = THold::None;
+        node->Release();
+    }
+}
+
+void TVelkXmlNode1::EmptyNode()
+{
+    FAttributes.clear();
+    FAttributes.shrink_to_fit();
+    FreeSubtrees(std::exchange(FNodes.FItems, {}));
+}
+
+void TVelkXmlNode1::FreeNode()
+{
+    if (FFreed) return;
+    EmptyNode();
+    FFreed = true;
+    const THold hold = FHold;
+    if (FList) FList->Detach(this);
+    FHold = THold::None;
+    if (hold != THold::None) Release(); // may end this object: nothing after it
+}
+
+void TVelkXmlNode1::CheckAlive() const
+{
+    if (FFreed) throw EXmlError("The XML node has been freed");
+}
+
+TVelkXmlCollection& TVelkXmlNode1::Nodes()
+{
+    CheckAlive();
+    return FNodes;
+}
+
+const TVelkXmlCollection& TVelkXmlNode1::Nodes() const
+{
+    CheckAlive();
+    return FNodes;
+}
+
+// ---- TVelkXmlNode1: class operations ----------------------------------------
+
+HRESULT TVelkXmlNode1::Clear()
+{
+    return ComGuard([&] {
+        CheckAlive();
+        EmptyNode();
+    });
+}
+
+TVelkXmlNode1* TVelkXmlNode1::FindChild(std::u16string_view AName) const { return Nodes().FindNode(AName); }
+TVelkXmlNode1* TVelkXmlNode1::ChildByName(std::u16string_view AName) { return Nodes().FindOrAddNode(AName); }
+TVelkXmlNode1* TVelkXmlNode1::AddChild(std::u16string_view AName) { return Nodes().AddNode(AName); }
+std::size_t TVelkXmlNode1::ChildCount() const { return Nodes().Count(); }
+
+bool TVelkXmlNode1::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
+                        const TParams& AParams) noexcept
+{
+    try {
+        if (FLogTarget && FLogTarget->OnLog) return FLogTarget->OnLog(AGroup, AType, AStrMsg, AParams);
+    } catch (...) {
+    }
+    return false;
+}
+
+void TVelkXmlNode1::LogError(std::u16string_view AMessage) noexcept
+{
+    try {
+        if (FLogTarget && FLogTarget->OnLog) Log(lgGeneral, ltError, WideToAnsi(AMessage), {});
+    } catch (...) {
+    }
+}
+
+void TVelkXmlNode1::SetAttributeValue(std::u16string_view AName, std::u16string_view AValue)
+{
+    if (AName.empty()) return;
+    for (TAttribute& attribute : FAttributes) {
+        if (attribute.Name == AName) {
+            attribute.Value.assign(AValue);
+            return;
+        }
+    }
+    FAttributes.push_back({std::u16string(AName), std::u16string(AValue)});
+}
