@@ -36,8 +36,9 @@ protected:
     void SetUp() override
     {
         for (ComPtr<TAITask>* task : {&a, &b, &c}) {
-            *task = TTrackedTask::Make(alive, 10 + tasks->Count());
-            ASSERT_EQ(tasks->Add(*task), tasks->Count() - 1);
+            const int index = tasks->Count();
+            *task = TTrackedTask::Make(alive, 10 + index);
+            ASSERT_EQ(tasks->Add(*task), index);
         }
     }
 
