@@ -320,6 +320,7 @@ TEST_F(LogSystemTest, FailingServiceLosesTheMessageAndIsCalledAgainForTheNext)
 TEST_F(LogSystemTest, WithoutServiceTheDocumentAnswersMinusOneAndTheOthersStillGetEveryMessage)
 {
     TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    EXPECT_TRUE(document->HasClient()) << "the client exists, only without services";
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"text"), -1);
     EXPECT_FALSE(document->Log(lgGeneral, ltInformation, "text"));
 
