@@ -1,5 +1,6 @@
 #include "DateTimePicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,11 +14,15 @@ bool InCalendar(TDateTime AValue)
     return std::isfinite(AValue) && AValue > kBeforeFirstDay && AValue < kAfterLastDay;
 }
 
+// The picker's own range: Qt's date editors stop at the year 100.
+const QDate kFirstDate(100, 1, 1);
+const QDate kLastDate(9999, 12, 31);
+
 QDate DateOf(TDateTime AValue)
 {
-    if (!InCalendar(AValue)) return AValue > 0 ? QDate(9999, 12, 31) : QDate(1, 1, 1);
+    if (!InCalendar(AValue)) return AValue > 0 ? kLastDate : kFirstDate;
     const TDateTimeParts parts = DecodeDateTime(AValue);
-    return QDate(parts.Year, parts.Month, parts.Day);
+    return std::clamp(QDate(parts.Year, parts.Month, parts.Day), kFirstDate, kLastDate);
 }
 
 // The serial convention: before 30 December 1899 the time of day is the
@@ -31,8 +36,7 @@ TDateTime Combine(TDateTime ADate, TDateTime ATime)
 
 TDateTimePicker::TDateTimePicker(QWidget* AParent) : QDateEdit(AParent)
 {
-    setMinimumDate(QDate(1, 1, 1));
-    setMaximumDate(QDate(9999, 12, 31));
+    setDateRange(kFirstDate, kLastDate);
     setDisplayFormat(QtDateFormat(FormatSettings()));
     setCalendarPopup(true);
     connect(this, &QDateEdit::dateChanged, this, &TDateTimePicker::DateEdited);

@@ -11,8 +11,8 @@ public:
     explicit TDateTimePicker(QWidget* AParent = nullptr);
 
     TDateTime DateTime() const { return FDateTime; }
-    // Holds AValue exactly; a value outside the picker's calendar (years 1 to
-    // 9999) is held as well, and the picker then shows its nearest date.
+    // Holds AValue exactly; a value outside the picker's calendar (years 100
+    // to 9999) is held as well, and the picker then shows its nearest date.
     void SetDateTime(TDateTime AValue);
 
 protected:

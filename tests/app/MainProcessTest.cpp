@@ -1,0 +1,164 @@
+// The real ZM_Tasks program: a shutdown signal closes it the normal way, so it
+// exits with 0 and writes the task file back.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef ZM_TASKS_EXE
+#error "ZM_TASKS_EXE must name the ZM_Tasks program"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounds for a program that hangs; no test measures its speed.
+constexpr auto kPatience = 60s;
+
+std::string ReadFile(const std::filesystem::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::filesystem::path& APath, const std::string& AText)
+{
+    std::ofstream(APath, std::ios::binary) << AText;
+}
+
+// The environment of this test, with the program's own settings on top and
+// no display or session bus, so the run is the same on every machine.
+std::vector<std::string> ChildEnvironment()
+{
+    const std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                                              "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="};
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        bool drop = false;
+        for (const std::string& prefix : dropped) drop = drop || text.rfind(prefix, 0) == 0;
+        if (!drop) result.push_back(text);
+    }
+    result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251"});
+    return result;
+}
+
+class TProgramRun {
+public:
+    // Starts ZM_Tasks with ADir as its current directory.
+    explicit TProgramRun(const std::filesystem::path& ADir)
+    {
+        std::vector<std::string> environment = ChildEnvironment();
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = ZM_TASKS_EXE;
+        char* argv[] = {program.data(), nullptr};
+        FPid = fork();
+        if (FPid == 0) {
+            if (chdir(ADir.c_str()) == 0) execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+    }
+    ~TProgramRun()
+    {
+        if (FPid > 0 && !FExited) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return FPid; }
+
+    // True once the program handles ASignal itself (its SigCgt mask): from
+    // then on the signal closes it the normal way. False when it ended first.
+    bool WaitHandles(int ASignal)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Exited()) return false;
+            std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("SigCgt:", 0) == 0 &&
+                    (std::stoull(line.substr(7), nullptr, 16) >> (ASignal - 1)) & 1u)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // The wait status once the program ended, or -1 when it did not.
+    int WaitExit()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Exited()) return FStatus;
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+private:
+    bool Exited()
+    {
+        if (!FExited && waitpid(FPid, &FStatus, WNOHANG) == FPid) FExited = true;
+        return FExited;
+    }
+
+    pid_t FPid = -1;
+    bool FExited = false;
+    int FStatus = 0;
+};
+
+// LF line ends and a filled separator line: the program reads both, and
+// writes CR LF and empty separators, so a rewritten file differs.
+const std::string kWrittenByHand =
+    "2\n\nn1\nt1\nc1\n14.12.2026 07:21:11\n14.12.2026 08:21:11\nsep\nn2\nt2\nc2\n15.12.2026\n16.12.2026 09:30:00\n";
+const std::string kWrittenByProgram =
+    "2\r\n\r\nn1\r\nt1\r\nc1\r\n14.12.2026 07:21:11\r\n14.12.2026 08:21:11\r\n"
+    "\r\nn2\r\nt2\r\nc2\r\n15.12.2026\r\n16.12.2026 09:30:00\r\n";
+
+class MainProcessTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainProcessTest, SignalSavesTasksAndExitsWithZero)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "DataBase");
+    WriteFile(dir / "DataBase/tasks.txt", kWrittenByHand);
+
+    TProgramRun run(dir.path());
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(run.WaitHandles(GetParam())) << "ZM_Tasks ended before it handled the signal";
+    ASSERT_EQ(kill(run.Pid(), GetParam()), 0);
+    const int status = run.WaitExit();
+    ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dir / "DataBase/tasks.txt"), kWrittenByProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MainProcessTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                             return std::string(AInfo.param == SIGTERM  ? "SIGTERM"
+                                                : AInfo.param == SIGINT ? "SIGINT"
+                                                                        : "SIGHUP");
+                         });
+
+} // namespace

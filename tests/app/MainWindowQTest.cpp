@@ -1,0 +1,471 @@
+// The main window driven through its real buttons: its controls and menu as
+// designed, the commands on the task list, and the task file across windows.
+#include "app/DateTimePicker.h"
+#include "app/fmTask.h"
+#include "app/unMain.h"
+#include "frames/aiTask.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#include "TaskEditorAnswer.h"
+#include "TempDir.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0, int ASecond = 0)
+{
+    return EncodeDateTime({AYear, AMonth, ADay, AHour, AMinute, ASecond, 0});
+}
+
+const TDateTime kClock = At(2026, 12, 14, 7, 21, 11);
+const char* const kTaskFile = "DataBase/tasks.txt";
+
+// One task as the file has it, the texts as UTF-16.
+struct TTaskLines {
+    std::u16string Name, Title, Description, Start, End;
+};
+
+std::string FileText(const std::vector<TTaskLines>& ATasks)
+{
+    std::string text = std::to_string(ATasks.size()) + "\r\n";
+    for (const TTaskLines& task : ATasks) {
+        text += "\r\n";
+        for (const std::u16string* line : {&task.Name, &task.Title, &task.Description, &task.Start, &task.End})
+            text += WideToAnsi(*line) + "\r\n";
+    }
+    return text;
+}
+
+const std::vector<TTaskLines> kThreeTasks = {
+    {u"n1", u"Первая", u"c1", u"14.12.2026 07:21:11", u"14.12.2026 08:21:11"},
+    {u"n2", u"Вторая", u"c2", u"15.12.2026 09:30:00", u"16.12.2026"},
+    {u"n3", u"Третья", u"c3", u"17.12.2026 10:00:00", u"17.12.2026 11:00:00"},
+};
+
+std::string ReadFile(const char* APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const char* APath, const std::string& AText)
+{
+    std::ofstream(APath, std::ios::binary) << AText;
+}
+
+QStringList Titles(const TfmMain& AWindow)
+{
+    QStringList titles;
+    for (int i = 0; i < AWindow.ListBox1->count(); ++i) titles << AWindow.ListBox1->item(i)->text();
+    return titles;
+}
+
+int SelectedRow(const TfmMain& AWindow)
+{
+    const QModelIndexList rows = AWindow.ListBox1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+// Every value of every task, to show that a command changed nothing.
+std::vector<std::u16string> Snapshot(const TfmMain& AWindow)
+{
+    std::vector<std::u16string> values;
+    for (int i = 0; i < AWindow.Program()->TaskCount(); ++i) {
+        const ComPtr<TAITask> task = AWindow.Program()->TaskAt(i);
+        values.push_back(task->GetText() + u"|" + QString::number(task->DateTimeStart, 'g', 17).toStdU16String() +
+                         u"|" + QString::number(task->DateTimeEnd, 'g', 17).toStdU16String());
+    }
+    return values;
+}
+
+void Click(QToolButton* AButton)
+{
+    QTest::mouseClick(AButton, Qt::LeftButton);
+}
+
+void ClickRow(TfmMain& AWindow, int ARow)
+{
+    QListWidget* list = AWindow.ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+}
+
+} // namespace
+
+class MainWindowQTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> FDir;
+    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+
+    std::unique_ptr<TfmMain> NewWindow()
+    {
+        auto window = std::make_unique<TfmMain>(TProgramStart{{}, (FDir->path() / "ZM_Tasks").string()});
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        return window;
+    }
+
+    // A window on the three tasks, with ARow selected by a click (-1: none).
+    std::unique_ptr<TfmMain> WindowOnThreeTasks(int ARow = -1)
+    {
+        WriteFile(kTaskFile, FileText(kThreeTasks));
+        auto window = NewWindow();
+        if (window && ARow >= 0) ClickRow(*window, ARow);
+        return window;
+    }
+
+private slots:
+    void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
+    void init()
+    {
+        FDir = std::make_unique<TempDir>();
+        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        std::filesystem::create_directory("DataBase");
+        PinFormatSettings(HomeFormatSettings());
+        SetClock([] { return kClock; });
+    }
+    void cleanup()
+    {
+        SetClock({});
+        UnpinFormatSettings();
+        FCurrentDir.reset();
+        FDir.reset();
+    }
+
+    void buttonsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("left");
+        QTest::newRow("sbNew") << "sbNew" << "+" << "Добавить задание" << 0;
+        QTest::newRow("sbDelete") << "sbDelete" << "-" << "Удалить задание" << 24;
+        QTest::newRow("sbEdit") << "sbEdit" << "E" << "Редактировать задание" << 56;
+        QTest::newRow("sbOk") << "sbOk" << "Ok" << "Задание решено" << 88;
+        QTest::newRow("sbHour") << "sbHour" << "1h" << "Отложить на 1 час" << 112;
+        QTest::newRow("sbDay") << "sbDay" << "1d" << "Отложить на 1 день" << 136;
+    }
+    void buttonsAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(int, left);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        auto* button = window->Panel1->findChild<QToolButton*>(name);
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolTip(), hint);
+        QCOMPARE(button->geometry(), QRect(left, 0, 25, 25));
+        QVERIFY(button->isVisible());
+    }
+
+    void windowAsDesigned()
+    {
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QCOMPARE(window->objectName(), QStringLiteral("fmMain"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Управление заданиями"));
+        QCOMPARE(window->centralWidget()->size(), QSize(310, 261));
+        QCOMPARE(window->Panel1->geometry(), QRect(0, 0, 310, 25));
+        QCOMPARE(window->ListBox1->geometry(), QRect(0, 25, 310, 236));
+        QCOMPARE(window->menuBar(), window->mmMain);
+
+        window->resize(500, 400); // the list box takes what the panel leaves
+        QTRY_COMPARE(window->ListBox1->width(), 500);
+        QCOMPARE(window->Panel1->height(), 25);
+    }
+
+    void menuAsDesigned()
+    {
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QStringList menus;
+        for (QAction* top : window->mmMain->actions()) {
+            QString line = top->objectName() + u' ' + top->text() + u':';
+            for (QAction* item : top->menu()->actions())
+                line += item->isSeparator() ? QStringLiteral(" -") : u' ' + item->objectName() + u'=' + item->text();
+            menus << line;
+        }
+        QCOMPARE(menus, QStringList({
+                            "miCore Ядро: miCoreConnect=Соединиться miCoreDisconnect=Разъединиться",
+                            "miLog Log: miLogConnect=Connect miLogDisconnect=Disconnect",
+                            "miKB KB: miKBConnect=Connect miKBDisconnect=Disconnect",
+                            "miSource Source: miSourceOpen=Open miSourceClose=Close",
+                            "miTask Task: miTaskNew=New miTaskEdit=Edit - miTaskRun=Run miTaskStop=Stop - "
+                            "miTaskResult=Result",
+                            "miQuestion Question: miQuestionNew=New miQuestionEdit=Edit - miQuestionRun=Run "
+                            "miQuestionStop=Stop - miQuestionResult=Result",
+                            "miHelp ?: miAbout=About",
+                        }));
+    }
+
+    void itemsWithoutHandlerDoNothing()
+    {
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        const auto before = Snapshot(*window);
+        for (QAction* action : window->mmMain->findChildren<QAction*>()) {
+            if (!action->menu() && !action->isSeparator()) action->trigger();
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Snapshot(*window), before);
+        QCOMPARE(SelectedRow(*window), 1);
+    }
+
+    void startShowsTheFileTitles()
+    {
+        const auto window = WindowOnThreeTasks();
+        QVERIFY(window);
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
+        QCOMPARE(SelectedRow(*window), -1);
+    }
+
+    void newTaskAddedAtTheEnd()
+    {
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        const TAnswered answered = AnswerTaskEditor([](TFormTask& AForm) {
+            AForm.EditName->setText(QStringLiteral("n4"));
+            AForm.EditTitle->setText(QStringLiteral("Четвёртая"));
+            AForm.EditComent->setText(QStringLiteral("c4"));
+            AForm.DateTimePickerEnd->setDate(QDate(2026, 12, 24));
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+        });
+        Click(window->sbNew);
+        QVERIFY(*answered);
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья", "Четвёртая"}));
+        QCOMPARE(SelectedRow(*window), 1);
+        const ComPtr<TAITask> added = window->Program()->TaskAt(3);
+        QVERIFY(added->Name == u"n4" && added->Description == u"c4");
+        QVERIFY(added->DateTimeStart == kClock);
+        QVERIFY(added->DateTimeEnd == At(2026, 12, 24, 8, 21, 11));
+        QVERIFY(!window->findChild<TFormTask*>()); // the editor is gone
+    }
+
+    void newTaskConfirmedUnchanged()
+    {
+        const auto window = NewWindow();
+        QVERIFY(window);
+        const TAnswered answered =
+            AnswerTaskEditor([](TFormTask& AForm) { QTest::mouseClick(AForm.btOk, Qt::LeftButton); });
+        Click(window->sbNew);
+        QVERIFY(*answered);
+        QCOMPARE(window->Program()->TaskCount(), 1);
+        const ComPtr<TAITask> task = window->Program()->TaskAt(0);
+        QVERIFY(task->Name.empty() && task->Title.empty() && task->Description.empty());
+        QVERIFY(task->DateTimeStart == kClock);
+        QVERIFY(task->DateTimeEnd == kClock + OneHour);
+        QCOMPARE(Titles(*window), QStringList({""}));
+    }
+
+    void editChangesTheSelectedTask()
+    {
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        const auto before = Snapshot(*window);
+        QString shown;
+        const TAnswered answered = AnswerTaskEditor([&shown](TFormTask& AForm) {
+            shown = AForm.EditName->text() + u'|' + AForm.EditTitle->text() + u'|' + AForm.EditComent->text() +
+                    u'|' + AForm.DateTimePickerStart->date().toString(Qt::ISODate) + u'|' +
+                    AForm.DateTimePickerEnd->date().toString(Qt::ISODate);
+            AForm.EditTitle->setText(QStringLiteral("Изменена"));
+            AForm.DateTimePickerStart->setDate(QDate(2026, 12, 1));
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+        });
+        Click(window->sbEdit);
+        QVERIFY(*answered);
+        QCOMPARE(shown, QStringLiteral("n2|Вторая|c2|2026-12-15|2026-12-16"));
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Изменена", "Третья"}));
+        QCOMPARE(SelectedRow(*window), 1);
+        const ComPtr<TAITask> task = window->Program()->TaskAt(1);
+        QVERIFY(task->DateTimeStart == At(2026, 12, 1, 9, 30));
+        QVERIFY(task->DateTimeEnd == At(2026, 12, 16));
+        const auto after = Snapshot(*window);
+        QCOMPARE(after[0], before[0]);
+        QCOMPARE(after[2], before[2]);
+    }
+
+    void cancelLeavesTasksUnchanged_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("leave");
+        for (const char* button : {"sbNew", "sbEdit"}) {
+            for (const char* leave : {"btCancel", "close", "Escape"})
+                QTest::addRow("%s %s", button, leave) << button << leave;
+        }
+    }
+    void cancelLeavesTasksUnchanged()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, leave);
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        const auto before = Snapshot(*window);
+        const TAnswered answered = AnswerTaskEditor([leave](TFormTask& AForm) {
+            AForm.EditName->setText(QStringLiteral("changed"));
+            AForm.EditTitle->setText(QStringLiteral("changed"));
+            AForm.DateTimePickerStart->setDate(QDate(2030, 1, 1));
+            AForm.DateTimePickerEnd->setDate(QDate(2030, 1, 2));
+            if (leave == u"btCancel") QTest::mouseClick(AForm.btCancel, Qt::LeftButton);
+            else if (leave == u"close") AForm.close();
+            else QTest::keyClick(&AForm, Qt::Key_Escape);
+        });
+        Click(window->Panel1->findChild<QToolButton*>(button));
+        QVERIFY(*answered);
+        QCOMPARE(Snapshot(*window), before);
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
+        QCOMPARE(SelectedRow(*window), 1);
+        QVERIFY(!window->findChild<TFormTask*>());
+    }
+
+    void editWithoutSelection()
+    {
+        const auto window = WindowOnThreeTasks();
+        QVERIFY(window);
+        const auto before = Snapshot(*window);
+        QString shown;
+        const TAnswered answered = AnswerTaskEditor([&shown](TFormTask& AForm) {
+            shown = AForm.EditName->text() + u'|' + AForm.EditTitle->text() + u'|' + AForm.EditComent->text() +
+                    u'|' + AForm.DateTimePickerStart->date().toString(Qt::ISODate);
+            AForm.EditTitle->setText(QStringLiteral("typed"));
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+        });
+        Click(window->sbEdit);
+        QVERIFY(*answered);
+        QCOMPARE(shown, QStringLiteral("|||2005-06-04"));
+        QCOMPARE(Snapshot(*window), before);
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
+    }
+
+    void deleteSelectsTheLineThatTookItsPlace_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("first") << 0 << QStringList({"Вторая", "Третья"}) << 0;
+        QTest::newRow("middle") << 1 << QStringList({"Первая", "Третья"}) << 1;
+        QTest::newRow("last leaves nothing selected") << 2 << QStringList({"Первая", "Вторая"}) << -1;
+        QTest::newRow("nothing selected") << -1 << QStringList({"Первая", "Вторая", "Третья"}) << -1;
+    }
+    void deleteSelectsTheLineThatTookItsPlace()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, titles);
+        QFETCH(int, selectedAfter);
+        const auto window = WindowOnThreeTasks(selected);
+        QVERIFY(window);
+        QCOMPARE(SelectedRow(*window), selected);
+        Click(window->sbDelete);
+        QCOMPARE(Titles(*window), titles);
+        QCOMPARE(window->Program()->TaskCount(), titles.size());
+        QCOMPARE(SelectedRow(*window), selectedAfter);
+    }
+
+    void postponeChangesTheEndOnly_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<double>("days");
+        QTest::newRow("1h") << "sbHour" << 1 << 1.0 / 24;
+        QTest::newRow("1d") << "sbDay" << 1 << 1.0;
+        QTest::newRow("Ok does nothing") << "sbOk" << 1 << 0.0;
+        QTest::newRow("1h without selection") << "sbHour" << -1 << 0.0;
+        QTest::newRow("1d without selection") << "sbDay" << -1 << 0.0;
+    }
+    void postponeChangesTheEndOnly()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, selected);
+        QFETCH(double, days);
+        const auto window = WindowOnThreeTasks(selected);
+        QVERIFY(window);
+        const ComPtr<TAITask> task = window->Program()->TaskAt(1);
+        const TDateTime start = task->DateTimeStart;
+        const TDateTime end = task->DateTimeEnd;
+        auto others = Snapshot(*window);
+        others.erase(others.begin() + 1);
+
+        Click(window->Panel1->findChild<QToolButton*>(button));
+        QVERIFY(task->DateTimeEnd == end + days);
+        QVERIFY(task->DateTimeStart == start);
+        auto othersAfter = Snapshot(*window);
+        othersAfter.erase(othersAfter.begin() + 1);
+        QCOMPARE(othersAfter, others);
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
+        QCOMPARE(SelectedRow(*window), selected);
+    }
+
+    void hourAfterHourAddsWholeHours()
+    {
+        const auto window = WindowOnThreeTasks(0);
+        QVERIFY(window);
+        for (int i = 0; i < 24; ++i) Click(window->sbHour);
+        const TDateTimeParts end = DecodeDateTime(window->Program()->TaskAt(0)->DateTimeEnd);
+        QVERIFY(end == (TDateTimeParts{2026, 12, 15, 8, 21, 11, 0}));
+    }
+
+    // What the list shows is what the file keeps: characters outside the
+    // code page show as '?' at once and after the next start alike.
+    void titlesShowWhatTheFileKeeps()
+    {
+        auto window = WindowOnThreeTasks();
+        QVERIFY(window);
+        window->Program()->TaskAt(0)->Title = u"Café 漢 Ёлка";
+        window->RefreshList();
+        QCOMPARE(Titles(*window).first(), QStringLiteral("Caf? ? Ёлка"));
+        window.reset();
+        window = NewWindow();
+        QVERIFY(window);
+        QCOMPARE(Titles(*window).first(), QStringLiteral("Caf? ? Ёлка"));
+    }
+
+    void closedWindowSavesForTheNextWindow()
+    {
+        auto window = WindowOnThreeTasks(2);
+        QVERIFY(window);
+        const TAnswered answered = AnswerTaskEditor([](TFormTask& AForm) {
+            AForm.EditName->setText(QStringLiteral("n4"));
+            AForm.EditTitle->setText(QStringLiteral("Четвёртая"));
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+        });
+        Click(window->sbNew);
+        QVERIFY(*answered);
+        Click(window->sbDay); // the third task, still selected
+        ClickRow(*window, 0);
+        Click(window->sbDelete);
+        window->close();
+        window.reset();
+
+        std::vector<TTaskLines> expected = {kThreeTasks[1], kThreeTasks[2],
+                                            {u"n4", u"Четвёртая", u"", u"14.12.2026 07:21:11", u"14.12.2026 08:21:11"}};
+        expected[1].End = u"18.12.2026 11:00:00";
+        QCOMPARE(QByteArray::fromStdString(ReadFile(kTaskFile)), QByteArray::fromStdString(FileText(expected)));
+
+        window = NewWindow();
+        QVERIFY(window);
+        QCOMPARE(Titles(*window), QStringList({"Вторая", "Третья", "Четвёртая"}));
+        QVERIFY(window->Program()->TaskAt(1)->DateTimeEnd == At(2026, 12, 18, 11));
+    }
+};
+
+QTEST_MAIN(MainWindowQTest)
+#include "MainWindowQTest.moc"

@@ -1,0 +1,124 @@
+// Shutdown signals close the main window the normal way, answering an open
+// task editor with Cancel first.
+#include "app/ShutdownSignals.h"
+#include "app/fmTask.h"
+#include "app/unMain.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#include "TaskEditorAnswer.h"
+#include "TempDir.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+volatile std::sig_atomic_t gOwnHandlerCalls = 0;
+extern "C" void OwnHandler(int) { gOwnHandlerCalls = gOwnHandlerCalls + 1; }
+
+} // namespace
+
+class ShutdownSignalsQTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> FDir;
+    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+
+    std::unique_ptr<TfmMain> NewWindow()
+    {
+        auto window = std::make_unique<TfmMain>(TProgramStart{{}, (FDir->path() / "ZM_Tasks").string()});
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
+    void init()
+    {
+        FDir = std::make_unique<TempDir>();
+        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        std::filesystem::create_directory("DataBase");
+        PinFormatSettings(HomeFormatSettings());
+        SetClock([] { return 46370.5; });
+    }
+    void cleanup()
+    {
+        SetClock({});
+        UnpinFormatSettings();
+        FCurrentDir.reset();
+        FDir.reset();
+    }
+
+    void signalClosesTheWindow_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalClosesTheWindow()
+    {
+        QFETCH(int, signal);
+        TShutdownSignals shutdownSignals;
+        QSignalSpy requests(&shutdownSignals, &TShutdownSignals::ShutdownRequested);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        shutdownSignals.CloseOnRequest(window.get());
+        std::raise(signal);
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().first().toInt(), signal);
+    }
+
+    void openEditorIsCancelledFirst()
+    {
+        TShutdownSignals shutdownSignals;
+        const auto window = NewWindow();
+        QVERIFY(window);
+        shutdownSignals.CloseOnRequest(window.get());
+        const TAnswered answered = AnswerTaskEditor([](TFormTask& AForm) {
+            AForm.EditTitle->setText(QStringLiteral("typed, never confirmed"));
+            std::raise(SIGINT);
+        });
+        QTest::mouseClick(window->sbNew, Qt::LeftButton);
+        QVERIFY(*answered);
+        QCOMPARE(window->Program()->TaskCount(), 0);
+        QVERIFY(!window->findChild<TFormTask*>());
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    void previousHandlersComeBack()
+    {
+        struct sigaction own {};
+        own.sa_handler = OwnHandler;
+        sigemptyset(&own.sa_mask);
+        struct sigaction saved[3];
+        const int handled[3] = {SIGTERM, SIGINT, SIGHUP};
+        for (int i = 0; i < 3; ++i) QCOMPARE(sigaction(handled[i], &own, &saved[i]), 0);
+        {
+            TShutdownSignals shutdownSignals;
+            std::raise(SIGTERM);
+            QCOMPARE(int(gOwnHandlerCalls), 0);
+        }
+        for (int signal : handled) std::raise(signal);
+        QCOMPARE(int(gOwnHandlerCalls), 3);
+        for (int i = 0; i < 3; ++i) sigaction(handled[i], &saved[i], nullptr);
+    }
+
+    void secondInstanceRefused()
+    {
+        TShutdownSignals first;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, TShutdownSignals second);
+    }
+};
+
+QTEST_MAIN(ShutdownSignalsQTest)
+#include "ShutdownSignalsQTest.moc"
