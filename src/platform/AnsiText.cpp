@@ -233,6 +233,10 @@ public:
         std::lock_guard guard(FLock);
         for (TCodePage& page : FPages)
             if (page.Name == AName) return page;
+        // "" would be the locale's character set and "//TRANSLIT" would spell
+        // characters out instead of writing '?': neither names a code page here.
+        if (AName.empty() || AName.find('/') != std::string::npos)
+            throw EConvertError("Unknown ANSI code page \"" + AName + "\"");
         const std::string key = Normalized(AName);
         TCodePageKind kind = TCodePageKind::Iconv;
         if (key == "WINDOWS1251" || key == "CP1251") kind = TCodePageKind::Windows1251;
@@ -289,6 +293,7 @@ TCodePage& InitialCodePage()
 
 TCodePage& Current()
 {
+    if (TCodePage* page = gCurrent.load(std::memory_order_acquire)) return *page;
     static std::once_flag once;
     std::call_once(once, [] { gCurrent.store(&InitialCodePage(), std::memory_order_release); });
     return *gCurrent.load(std::memory_order_acquire);

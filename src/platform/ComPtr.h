@@ -2,6 +2,8 @@
 // A counted interface reference: AddRef on copy, Release on reset and at the end.
 #include "platform/Com.h"
 
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 template <class T>

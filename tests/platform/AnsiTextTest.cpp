@@ -113,6 +113,8 @@ TEST_F(AnsiTextTest, UnknownCodePageThrowsAndKeepsThePreviousOne)
     EXPECT_EQ(AnsiCodePageName(), "UTF-8");
     // Line-based files need ASCII bytes to stay what they are.
     EXPECT_THROW(SetAnsiCodePage("UTF-16"), EConvertError);
+    EXPECT_THROW(SetAnsiCodePage(""), EConvertError);                 // not the locale's set
+    EXPECT_THROW(SetAnsiCodePage("CP1252//TRANSLIT"), EConvertError); // '?' stays '?'
     EXPECT_EQ(WideToAnsi(u"Я"), "Я");
 }
 
