@@ -52,7 +52,7 @@ bool TryParseCount(std::string_view AText, std::int32_t& ACount)
 
 bool TryDateTimeText(std::string_view AText, TDateTime& AValue)
 {
-    return !AText.empty() && TryStrToDateTime(AnsiToWide(AText), AValue);
+    return !AText.empty() && TryStrToDateTime(AText, AValue);
 }
 
 using TRecordLines = std::array<std::string_view, kRecordLines>;
