@@ -1,0 +1,173 @@
+// Lines per second through TLogFileText beside the floor of the same number of
+// bare stat + open(O_APPEND) + write + close calls with lines of the same
+// length, in one run, with the document's speed as a share of the floor's
+// printed at the end. Each benchmark writes in a folder of its own and starts
+// a new file every kLinesPerFile lines (timed in both), so no file reaches the
+// rotation size.
+#include "log/LogFileText.h"
+#include "platform/AnsiText.h"
+#include "platform/RegionalSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLinesPerFile = 4000;
+constexpr std::u16string_view kPlainText = u"Инициализация соединения с ядром: модуль ZM_Tasks";
+constexpr std::u16string_view kFormatText = u"Инициализация соединения с ядром: модуль %s, шаг %d";
+// The line of either text: stamp, label, "Gen: ", message, CR LF.
+constexpr std::size_t kLineLength = 23 + 9 + 5 + kPlainText.size() + 2;
+
+class TBenchDir {
+public:
+    TBenchDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zm-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TBenchDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(FPath, ignored);
+    }
+    std::string File(const char* AName) const { return (FPath / AName).string(); }
+
+private:
+    fs::path FPath;
+};
+
+void Settle()
+{
+    SetAnsiCodePage("WINDOWS-1251");
+    PinFormatSettings(HomeFormatSettings());
+}
+
+template <class F>
+void LinesThroughDocument(benchmark::State& AState, F&& ALogLine)
+{
+    Settle();
+    TBenchDir dir;
+    const std::string path = dir.File("ZM_Tasks.log");
+    TLogFileText* document = TLogFileText::Create(Utf8ToWide(path));
+    for (auto _ : AState) {
+        for (int i = 0; i < kLinesPerFile; ++i) ALogLine(*document, i);
+        ::unlink(path.c_str());
+    }
+    document->Release();
+    AState.SetItemsProcessed(AState.iterations() * kLinesPerFile);
+}
+
+// The program's road: wide text, narrowed by the document.
+void BM_LogFileText(benchmark::State& AState)
+{
+    LinesThroughDocument(AState, [](TLogFileText& ADocument, int) {
+        ADocument.LogW(lgGeneral, ltInformation, kPlainText);
+    });
+}
+
+// The narrow entry: the document's own work without the conversion to the
+// ANSI code page.
+void BM_LogFileTextNarrow(benchmark::State& AState)
+{
+    const std::string text = WideToAnsi(kPlainText);
+    LinesThroughDocument(AState, [&](TLogFileText& ADocument, int) {
+        ADocument.Log(lgGeneral, ltInformation, text);
+    });
+}
+
+// The same line length with two arguments to fill in.
+void BM_LogFileTextFormat(benchmark::State& AState)
+{
+    LinesThroughDocument(AState, [](TLogFileText& ADocument, int ALine) {
+        ADocument.LogW(lgGeneral, ltInformation, kFormatText, {u"ZM_Tasks", ALine % 10});
+    });
+}
+
+void BM_Floor(benchmark::State& AState)
+{
+    TBenchDir dir;
+    const std::string path = dir.File("ZM_Tasks.log");
+    std::string line(kLineLength - 2, 'x');
+    line += "\r\n";
+    for (auto _ : AState) {
+        for (int i = 0; i < kLinesPerFile; ++i) {
+            struct stat status {};
+            benchmark::DoNotOptimize(::stat(path.c_str(), &status));
+            const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            if (file < 0 || ::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+                ::close(file) != 0)
+                AState.SkipWithError("the floor's line failed");
+        }
+        ::unlink(path.c_str());
+    }
+    AState.SetItemsProcessed(AState.iterations() * kLinesPerFile);
+}
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFileText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFileTextNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFileTextFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The console report, then each document's speed as a share of the floor's,
+// by wall-clock time and by the process's CPU time (steadier on a busy machine).
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& AReports) override
+    {
+        for (const Run& run : AReports) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(AReports);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char* document : {"BM_LogFileText", "BM_LogFileTextNarrow", "BM_LogFileTextFormat"})
+            PrintShare(document);
+    }
+
+private:
+    void PrintShare(const std::string& ADocument) const
+    {
+        const auto document = FTimes.find(ADocument);
+        const auto floor = FTimes.find("BM_Floor");
+        if (document == FTimes.end() || floor == FTimes.end() || document->second.Real <= 0 ||
+            document->second.Cpu <= 0)
+            return;
+        std::printf("%-22s lines/s as a share of BM_Floor: %.3f real time, %.3f CPU time (goal >= 0.9)\n",
+                    ADocument.c_str(), floor->second.Real / document->second.Real,
+                    floor->second.Cpu / document->second.Cpu);
+    }
+
+    struct TTimes {
+        double Real;
+        double Cpu;
+    };
+    std::map<std::string, TTimes> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,318 @@
+#include "log/LogFileText.h"
+
+#include "log/unGlobals.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/Directories.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/ProcessInfo.h"
+#include "platform/RegionalSettings.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kUnknownTypeLabel = " UNCNOWN ";
+constexpr std::size_t kRuleLength = 61;
+constexpr std::size_t kTimeStampLength = 23;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kKeptLineCapacity = 1 << 16;
+
+// A file descriptor closed on every way out; Close reports whether the data
+// reached the file.
+class TFileHandle {
+public:
+    explicit TFileHandle(int AFd) : FFd(AFd) {}
+    ~TFileHandle()
+    {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    bool IsOpen() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
+    bool Close()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return ::close(fd) == 0; // no retry on EINTR: Linux has released the descriptor
+    }
+
+private:
+    int FFd;
+};
+
+bool WriteAll(int AFd, const char* AData, std::size_t ASize)
+{
+    while (ASize > 0) {
+        const ssize_t written = ::write(AFd, AData, ASize);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        AData += written;
+        ASize -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool CopyContent(int ASource, int ADest)
+{
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t read = ::read(ASource, buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return false;
+        if (read == 0) return true;
+        if (!WriteAll(ADest, buffer, static_cast<std::size_t>(read))) return false;
+    }
+}
+
+// ---- where the files lie --------------------------------------------------------
+
+// APath with its file name's extension replaced by AExtension (added when the
+// name has none).
+std::string ChangeFileExt(const std::string& APath, std::string_view AExtension)
+{
+    const std::size_t dot = APath.rfind('.');
+    const std::size_t slash = APath.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string result = APath.substr(0, hasExtension ? dot : APath.size());
+    result += AExtension;
+    return result;
+}
+
+std::string JoinPath(std::string_view ADirectory, const std::string& AName)
+{
+    std::string result(ADirectory);
+    if (result.back() != '/') result.push_back('/');
+    result += AName;
+    return result;
+}
+
+// A name without a directory part lies in the program's directory, and a
+// relative path under ADirectory when that is given. AName itself when nothing
+// changes, so a full path costs no copy.
+const std::string& PlacePath(const std::string& AName, const std::string& ADirectory, std::string& ABuffer)
+{
+    const std::string* path = &AName;
+    if (AName.find('/') == std::string::npos) {
+        ABuffer = ExtractFileDir(ProgramFilePath()) + AName;
+        path = &ABuffer;
+    }
+    if (!ADirectory.empty() && !path->empty() && path->front() != '/') {
+        ABuffer = JoinPath(ADirectory, *path);
+        path = &ABuffer;
+    }
+    return *path;
+}
+
+// ---- the line ---------------------------------------------------------------------
+
+void AppendDigits(std::string& ALine, int AValue, int AWidth)
+{
+    char digits[8];
+    for (int i = AWidth - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + AValue % 10);
+        AValue /= 10;
+    }
+    ALine.append(digits, static_cast<std::size_t>(AWidth));
+}
+
+// "yyyy.mm.dd hh:nn:ss:zzz", ':' being the locale's time separator.
+void AppendTimeStamp(std::string& ALine, TDateTime AMoment)
+{
+    const char16_t wideSeparator = FormatSettings().TimeSeparator;
+    const std::string separator =
+        wideSeparator < 0x80 ? std::string(1, static_cast<char>(wideSeparator))
+                             : WideToAnsi(std::u16string_view(&wideSeparator, 1));
+    const TDateTimeParts parts = DecodeDateTime(AMoment);
+    AppendDigits(ALine, parts.Year, 4);
+    ALine.push_back('.');
+    AppendDigits(ALine, parts.Month, 2);
+    ALine.push_back('.');
+    AppendDigits(ALine, parts.Day, 2);
+    ALine.push_back(' ');
+    AppendDigits(ALine, parts.Hour, 2);
+    ALine += separator;
+    AppendDigits(ALine, parts.Minute, 2);
+    ALine += separator;
+    AppendDigits(ALine, parts.Second, 2);
+    ALine += separator;
+    AppendDigits(ALine, parts.MilliSecond, 3);
+}
+
+// The vocabulary's labels and codes are ASCII, which every ANSI code page the
+// platform accepts keeps as it is: narrowed once, they hold for any of them.
+template <std::size_t N>
+std::array<std::string, N> NarrowTable(const TNameTable<N>& ATable)
+{
+    std::array<std::string, N> result;
+    for (std::size_t i = 0; i < N; ++i) result[i] = ATable.Ansi(i);
+    return result;
+}
+
+std::string_view TypeLabel(TLogTypeMessage AType)
+{
+    static const auto labels = NarrowTable(LogTypeFileLabels);
+    return AType < labels.size() ? std::string_view(labels[AType]) : kUnknownTypeLabel;
+}
+
+std::string_view GroupCode(TLogGroupMessage AGroup)
+{
+    static const auto codes = NarrowTable(LogGroupCodes);
+    return AGroup < codes.size() ? std::string_view(codes[AGroup]) : std::string_view();
+}
+
+// The line is built in one buffer per thread that keeps its capacity, so a
+// line costs no allocation once the first has been written; an outsized
+// message does not keep its memory.
+const std::string& BuildLine(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg)
+{
+    thread_local std::string line;
+    const std::string_view label = TypeLabel(AType);
+    std::size_t length = kTimeStampLength + label.size() + kLineEnd.size() + 8;
+    for (const std::string_view piece : AMsg) length += piece.size();
+    line.clear();
+    if (line.capacity() > kKeptLineCapacity) line.shrink_to_fit();
+    line.reserve(length);
+    AppendTimeStamp(line, Now());
+    line += label;
+    for (const std::string_view piece : AMsg) line += piece;
+    line += kLineEnd;
+    return line;
+}
+
+// Moves a file grown beyond the rotation size to AOldPath. When the copy
+// fails the file stays, and the next line tries again.
+void RotateWhenFull(const std::string& APath, const std::string& AOldPath)
+{
+    struct stat status {};
+    if (::stat(APath.c_str(), &status) != 0 || status.st_size <= LogFileRotationSize) return;
+    ::unlink(AOldPath.c_str()); // a missing one is fine; one that stays makes the copy fail
+    if (CopyLogFile(APath, AOldPath)) ::unlink(APath.c_str());
+}
+
+bool AppendLine(const std::string& APath, const std::string& ALine)
+{
+    TFileHandle file(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) return false;
+    const bool written = WriteAll(file.Fd(), ALine.data(), ALine.size());
+    return file.Close() && written;
+}
+
+// WriteLogLine with the message in pieces, so a document's line is built once.
+bool WriteLogLineOf(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg,
+                    const std::string& AFileName, const std::string& AOldFileName,
+                    const std::string& ADirectory) noexcept
+{
+    try {
+        std::string defaultName, defaultOldName;
+        const std::string* fileName = &AFileName;
+        if (fileName->empty()) fileName = &(defaultName = ChangeFileExt(ProgramFilePath(), ".log"));
+        const std::string* oldFileName = &AOldFileName;
+        if (oldFileName->empty()) oldFileName = &(defaultOldName = *fileName + ".old");
+        if (!ADirectory.empty() && !IsExistingDirectory(ADirectory)) return false;
+
+        std::string pathBuffer, oldPathBuffer;
+        const std::string& path = PlacePath(*fileName, ADirectory, pathBuffer);
+        const std::string& oldPath = PlacePath(*oldFileName, ADirectory, oldPathBuffer);
+        RotateWhenFull(path, oldPath);
+        return AppendLine(path, BuildLine(AType, AMsg));
+    } catch (...) {
+        return false;
+    }
+}
+
+const std::string kNoDirectory;
+
+} // namespace
+
+bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::string& AFileName,
+                  const std::string& AOldFileName, const std::string& ADirectory)
+{
+    try {
+        std::string rule;
+        if (AMsg == "=" || AMsg == "-") AMsg = rule = std::string(kRuleLength, AMsg.front());
+        return WriteLogLineOf(AType, {AMsg}, AFileName, AOldFileName, ADirectory);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CopyLogFile(const std::string& ASource, const std::string& ADest)
+{
+    try {
+        TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status {};
+        if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0) return false;
+        std::string temporary = ADest + ".XXXXXX";
+        TFileHandle dest(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!dest.IsOpen()) return false;
+        ::fchmod(dest.Fd(), status.st_mode & 0777); // as the source; a file system without modes keeps its own
+        const bool copied = CopyContent(source.Fd(), dest.Fd()) && dest.Close() &&
+                            ::rename(temporary.c_str(), ADest.c_str()) == 0;
+        if (!copied) ::unlink(temporary.c_str());
+        return copied;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::size_t LastCharPos(std::u16string_view AText, char16_t AChar)
+{
+    const std::size_t position = AText.rfind(AChar);
+    return position == std::u16string_view::npos ? 0 : position + 1;
+}
+
+// TLogFileText ------------------------------------------------------------------
+
+TLogFileText::TLogFileText(std::u16string_view AFileName)
+    : TLogDocument(lFile, nullptr, {}), FFileName(AFileName), FPath(WideToUtf8(FFileName)),
+      FOldPath(FPath + ".old")
+{
+    ForceDirectoryPath(ExtractFileDir(FPath)); // a folder that cannot be made loses the lines later
+}
+
+TLogFileText* TLogFileText::Create(std::u16string_view AFileName)
+{
+    return CountedCreate(new TLogFileText(AFileName));
+}
+
+bool TLogFileText::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
+                       const TParams& AParams)
+{
+    try {
+        // A text without placeholders is its own formatted form: no copy.
+        std::string formatted;
+        std::string_view text = AStrMsg;
+        if (AStrMsg.find('%') != std::string_view::npos) {
+            try {
+                text = formatted = Format(AStrMsg, AParams);
+            } catch (const EConvertError&) {
+                text = AStrMsg;
+            }
+        }
+        WriteLogLineOf(AType, {GroupCode(AGroup), ": ", text}, FPath, FOldPath, kNoDirectory);
+    } catch (...) {
+        // a lost line is not reported
+    }
+    return true;
+}
+
+std::int32_t TLogFileText::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                                const TParams& AParams)
+{
+    try {
+        Log(AGroup, AType, WideToAnsi(AMsg), AParams);
+    } catch (...) {
+        // as Log: the answer does not depend on the line
+    }
+    return 1;
+}
