@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +100,16 @@ int SyncFolderOf(const std::string& APath)
     return error == EINVAL ? 0 : error; // file systems that cannot flush a folder
 }
 
+// The file a symbolic link names, so the file is written through the link as
+// opening it for writing would; the path itself for anything else.
+std::string LinkTarget(const std::string& APath)
+{
+    struct stat link {};
+    if (::lstat(APath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return APath;
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(APath.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : APath;
+}
+
 } // namespace
 
 std::string ErrnoText(int AErrno)
@@ -146,21 +157,22 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes)
 
 TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath)
 {
+    const std::string path = LinkTarget(APath);
     struct stat target {};
-    const bool exists = ::stat(APath.c_str(), &target) == 0;
+    const bool exists = ::stat(path.c_str(), &target) == 0;
     if (!exists && errno != ENOENT) return {errno};
     if (exists && S_ISDIR(target.st_mode)) return {EISDIR};
-    if (exists && ::faccessat(AT_FDCWD, APath.c_str(), W_OK, AT_EACCESS) != 0) return {errno};
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return {errno};
 
     std::string temp;
-    if (const int error = WriteTempBeside(APath, ABytes, exists ? &target : nullptr, temp)) return {error};
+    if (const int error = WriteTempBeside(path, ABytes, exists ? &target : nullptr, temp)) return {error};
     TFileResult result;
-    if (exists && !ABackupPath.empty()) result.BackupErrno = KeepBackup(APath, ABackupPath);
-    if (::rename(temp.c_str(), APath.c_str()) != 0) {
+    if (exists && !ABackupPath.empty()) result.BackupErrno = KeepBackup(path, ABackupPath);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
         result.Errno = errno;
         ::unlink(temp.c_str());
         return result;
     }
-    result.SyncErrno = SyncFolderOf(APath);
+    result.SyncErrno = SyncFolderOf(path);
     return result;
 }

@@ -37,7 +37,8 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes);
 // written, flushed and renamed over it, and the folder is flushed. Any failure
 // before the rename leaves APath untouched and removes the temporary file. A
 // file that exists but may not be written is refused (EACCES), as opening it
-// for writing would be. When ABackupPath is not empty and APath exists, its
-// previous bytes are kept there (one generation) before it is replaced.
+// for writing would be; a symbolic link is written through. When ABackupPath
+// is not empty and APath exists, its previous bytes are kept there (one
+// generation) before it is replaced.
 TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes,
                                 const std::string& ABackupPath = {});

@@ -291,6 +291,19 @@ TEST_F(TaskFileTest, BackupHoldsThePreviousBytesOneGeneration)
     EXPECT_EQ(FolderNames("DataBase"), (std::vector<std::string>{"tasks.txt", "tasks.txt.bak"}));
 }
 
+TEST_F(TaskFileTest, LinkedTaskFileIsWrittenThroughTheLink)
+{
+    WriteBytes("Synced/real.txt", "0\r\n");
+    fs::create_directory("DataBase");
+    fs::create_symlink("../Synced/real.txt", kPath);
+    AddTask(u"n", u"t", u"", kMidnight, kMidnight);
+    ASSERT_TRUE(FFile.Save(*FList).Ok());
+    EXPECT_TRUE(fs::is_symlink(kPath));
+    EXPECT_EQ(ReadBytes("Synced/real.txt"), "1\r\n\r\nn\r\nt\r\n\r\n15.12.2026\r\n15.12.2026\r\n");
+    EXPECT_EQ(ReadBytes(kPath + ".bak"), "0\r\n");
+    EXPECT_EQ(FolderNames("Synced"), std::vector<std::string>{"real.txt"});
+}
+
 TEST_F(TaskFileTest, NoBackupWhenThereWasNoFile)
 {
     ASSERT_TRUE(FFile.Save(*FList).Ok());
