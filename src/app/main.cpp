@@ -1,5 +1,6 @@
 // ZM_Tasks: the application object, the main window and the message loop.
 #include "ShutdownSignals.h"
+#include "unAbout.h"
 #include "unMain.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    application.setWindowIcon(ApplicationIcon());
     try {
         // Handled before the window exists, so an early request waits in the
         // socket pair instead of ending the process without its exit path.
