@@ -100,6 +100,7 @@ void TfmMain::CreateToolbar()
         button->setGeometry(design.Left, 0, 25, 25);
         button->setText(QString::fromUtf8(design.Caption));
         button->setToolTip(QString::fromUtf8(design.Hint));
+        button->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus from the list
         connect(button, &QToolButton::clicked, this, design.Handler);
         this->*design.Field = button;
     }
