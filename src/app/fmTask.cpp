@@ -22,11 +22,10 @@ T* Place(QWidget* AParent, const char* AName, int ALeft, int ATop, int AWidth = 
     return control;
 }
 
+// Captioned by DoCreate.
 QLabel* Label(QWidget* AParent, const char* AName, int ATop)
 {
-    auto* label = Place<QLabel>(AParent, AName, 8, ATop);
-    label->setText(QString::fromLatin1(AName)); // the design caption until DoCreate
-    return label;
+    return Place<QLabel>(AParent, AName, 8, ATop);
 }
 
 } // namespace
@@ -34,7 +33,6 @@ QLabel* Label(QWidget* AParent, const char* AName, int ATop)
 TFormTask::TFormTask(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("FormTask"));
-    setWindowTitle(QStringLiteral("FormTask"));
     resize(246, 148);
 
     lbName = Label(this, "lbName", 8);
