@@ -203,12 +203,16 @@ private slots:
         QWidget* owner = nullptr;
         bool pictured = false;
         QString link;
+        QPoint centre;
+        FOwner.setGeometry(100, 120, 640, 480);
+        FOwner.show();
         QTimer::singleShot(0, this, [&] {
             shown = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
             if (!shown) return;
             owner = shown->parentWidget();
             pictured = !shown->Picture().isNull();
             link = Control<QLabel>(*shown, "lbWWW")->text();
+            centre = shown->frameGeometry().center();
             QTest::mouseClick(Control<QPushButton>(*shown, "BitBtn1"), Qt::LeftButton);
         });
         ShowAboutBox(&FOwner);
@@ -216,6 +220,8 @@ private slots:
         QCOMPARE(owner, &FOwner);
         QVERIFY(pictured);
         QCOMPARE(link, QStringLiteral("https://settings.zm.example/"));
+        QVERIFY((centre - FOwner.frameGeometry().center()).manhattanLength() <= 2);
+        FOwner.hide();
         QVERIFY(FOwner.findChildren<TfmAbout*>().isEmpty());
         QCOMPARE(ProgramWebAddress(), QStringLiteral("https://settings.zm.example/"));
         QSettings(kSettingsOrganization, kSettingsApplication).remove(kWebAddressKey);
