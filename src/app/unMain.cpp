@@ -3,6 +3,7 @@
 #include "AnsiShown.h"
 #include "ModalResult.h"
 #include "fmTask.h"
+#include "unAbout.h"
 #include "frames/aiTask.h"
 
 #include <QFrame>
@@ -243,7 +244,7 @@ void TfmMain::sbDayClick()
     Postpone(1.0);
 }
 
-// The core connection and the About box are wired in with their own units.
+// The core connection is wired in with its own unit.
 void TfmMain::miCoreConnectClick()
 {
 }
@@ -254,4 +255,5 @@ void TfmMain::miCoreDisconnectClick()
 
 void TfmMain::miAboutClick()
 {
+    ShowAboutBox(this);
 }

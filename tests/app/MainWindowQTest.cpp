@@ -2,6 +2,7 @@
 // designed, the commands on the task list, and the task file across windows.
 #include "app/DateTimePicker.h"
 #include "app/fmTask.h"
+#include "app/unAbout.h"
 #include "app/unMain.h"
 #include "frames/aiTask.h"
 #include "platform/AnsiText.h"
@@ -12,6 +13,7 @@
 #include "TempDir.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -224,10 +226,30 @@ private slots:
         QVERIFY(window);
         const auto before = Snapshot(*window);
         for (QAction* action : window->mmMain->findChildren<QAction*>()) {
+            if (action->objectName() == "miAbout") continue; // opens the About box
             if (!action->menu() && !action->isSeparator()) action->trigger();
         }
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(Snapshot(*window), before);
+        QCOMPARE(SelectedRow(*window), 1);
+    }
+
+    void aboutOpensTheAboutBoxOverTheWindow()
+    {
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        QString caption, heading;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
+            if (!about) return;
+            caption = about->windowTitle();
+            heading = about->findChild<QLabel*>("lbName")->text();
+            about->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        window->findChild<QAction*>("miAbout")->trigger();
+        QCOMPARE(caption, QString("О программе"));
+        QCOMPARE(heading, QString("Управление заданиями"));
+        QVERIFY(!window->findChild<TfmAbout*>());
         QCOMPARE(SelectedRow(*window), 1);
     }
 
