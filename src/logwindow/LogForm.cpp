@@ -1,0 +1,69 @@
+#include "logwindow/LogForm.h"
+
+#include "logwindow/WindowLifetime.h"
+
+TLogForm::TLogForm(TVelkXmlNode1* ANode) : TLogDocumentA(lWindow, nullptr, {})
+{
+    if (!CanCreateWindows()) return;
+    FForm = new TFormLog();
+    DestroyWithApplication(FForm.data());
+    if (ANode) FConfigForm = std::make_unique<TConfigForm>(ANode, FForm.data());
+}
+
+TLogForm::~TLogForm()
+{
+    DestroyWindow(FForm);
+}
+
+TLogForm* TLogForm::Create(TVelkXmlNode1* ANode)
+{
+    return CountedCreate(new TLogForm(ANode));
+}
+
+std::int32_t TLogForm::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                            const TParams& AParams)
+{
+    try {
+        return FForm ? FForm->Log(AGroup, AType, AMsg, AParams) : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool TLogForm::LoadConfig()
+{
+    const bool result = TLogDocumentA::LoadConfig();
+    if (FConfigForm) FConfigForm->Restore();
+    return result;
+}
+
+bool TLogForm::SaveConfig()
+{
+    const bool result = TLogDocumentA::SaveConfig();
+    if (FConfigForm) FConfigForm->Save();
+    return result;
+}
+
+std::int32_t TLogForm::Close()
+{
+    const std::int32_t result = TLogDocumentA::Close();
+    if (FForm) FForm->hide();
+    return result;
+}
+
+TLogNode* TLogForm::AddNode(TLogTypeMessage AType, std::u16string_view AText, std::int32_t AParentId,
+                            std::int32_t)
+{
+    try {
+        const std::int32_t id = NextId();
+        if (FForm) FForm->AddLine(AType, id, AParentId, AText);
+        return AppendNode(AParentId, AText, id);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void TLogForm::Show()
+{
+    if (FForm) FForm->show();
+}

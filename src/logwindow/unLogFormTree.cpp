@@ -1,0 +1,235 @@
+#include "logwindow/unLogFormTree.h"
+
+#include "log/unGlobals.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "platform/RegionalSettings.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr std::u16string_view kLineTimeFormat = u"nn:ss:zzz";
+constexpr std::u16string_view kCommandFormat = u"Команда \"%s\"";
+
+QSize ScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+} // namespace
+
+TFormLog::TFormLog(QWidget* AOwner) : TfmLogShablon(AOwner)
+{
+    const QSize screen = ScreenSize();
+    move(0, screen.height() - 200);
+    resize(screen.width(), 170);
+    setWindowTitle(QStringLiteral("Сообщения программы"));
+
+    // The panel takes the whole left edge; the entry the bottom of the rest.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* inner = new QVBoxLayout();
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+
+    FPanel = new QFrame(this);
+    FPanel->setObjectName(QStringLiteral("FPanel"));
+    FPanel->setFrameShape(QFrame::Panel);
+    FPanel->setFixedWidth(20);
+    FPanel->hide();
+
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setObjectName(QStringLiteral("FMemo"));
+    FMemo->setFixedHeight(17);
+    FMemo->installEventFilter(this);
+    FMemo->hide();
+
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("FTree"));
+    FTree->setColumnCount(1);
+    FTree->setHeaderHidden(true);
+    FTree->setIconSize(QSize(16, 16));
+    FTree->setUniformRowHeights(true); // every line is one text line high
+
+    for (std::size_t type = 0; type < FTypeImages.size(); ++type) {
+        const int image = LogTypeImage(static_cast<TLogTypeMessage>(type));
+        if (image != NoImage && image < RunImages().size()) FTypeImages[type] = RunImages()[image];
+    }
+
+    outer->addWidget(FPanel);
+    outer->addLayout(inner);
+    inner->addWidget(FTree);
+    inner->addWidget(FMemo);
+}
+
+TFormLog::~TFormLog()
+{
+    qDeleteAll(FPending);
+}
+
+TVelkMessage TFormLog::GetOnCommand() const
+{
+    return FOnCommand;
+}
+
+void TFormLog::SetOnCommand(TVelkMessage AHandler)
+{
+    FOnCommand = std::move(AHandler);
+    FMemo->setVisible(static_cast<bool>(FOnCommand));
+}
+
+std::int32_t TFormLog::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                           const TParams& AParams)
+{
+    std::u16string formatted;
+    std::u16string_view text;
+    try {
+        formatted = AnsiToWide(Format(AnsiFormat(AMsg), AParams));
+        text = formatted;
+    } catch (...) {
+        text = AMsg; // the arguments do not fit the format
+    }
+    InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
+    return 1;
+}
+
+const std::string& TFormLog::AnsiFormat(std::u16string_view AMsg)
+{
+    // The code page is a setting: a change of it makes the kept text stale.
+    const std::string& codePage = AnsiCodePageName();
+    if (AMsg != FFormat || codePage != FFormatCodePage) {
+        FAnsiFormat = WideToAnsi(AMsg);
+        FFormat = AMsg;
+        FFormatCodePage = codePage;
+    }
+    return FAnsiFormat;
+}
+
+const std::u16string& TFormLog::LineTime()
+{
+    const TDateTime moment = Now();
+    const char16_t separator = FormatSettings().TimeSeparator; // the one setting the pattern uses
+    if (moment != FTimeMoment || separator != FTimeSeparator || FTimeText.empty()) {
+        FTimeText = FormatDateTime(kLineTimeFormat, moment);
+        FTimeMoment = moment;
+        FTimeSeparator = separator;
+    }
+    return FTimeText;
+}
+
+QTreeWidgetItem* TFormLog::ParentItem(std::int32_t AParentId) const
+{
+    if (AParentId == 0) return nullptr;
+    const auto found = FFirstLineOfId.find(AParentId);
+    return found != FFirstLineOfId.end() ? found->second : nullptr;
+}
+
+QTreeWidgetItem* TFormLog::AddLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
+                                   std::u16string_view AText)
+{
+    return InsertLine(AType, AId, AParentId, {AText});
+}
+
+QTreeWidgetItem* TFormLog::InsertLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
+                                      std::initializer_list<std::u16string_view> AText)
+{
+    if (FLines.size() > MaxLines) NClearClick();
+
+    // The time, a blank and the text, written once into a string of its size.
+    const std::u16string& time = LineTime();
+    std::size_t size = time.size() + 1;
+    for (const std::u16string_view piece : AText) size += piece.size();
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char16_t* out = std::copy(time.begin(), time.end(), reinterpret_cast<char16_t*>(text.data()));
+    *out++ = u' ';
+    for (const std::u16string_view piece : AText) out = std::copy(piece.begin(), piece.end(), out);
+
+    // The item is complete before it joins the tree, so the model announces
+    // one insertion and no changes.
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, text);
+    if (AType < FTypeImages.size() && FTypeImages[AType].isValid()) item->setData(0, Qt::DecorationRole, FTypeImages[AType]);
+
+    // The parent is looked up before this line's own identifier is known, so
+    // a line never stands under itself.
+    if (QTreeWidgetItem* parent = ParentItem(AParentId))
+        parent->insertChild(0, item);
+    else
+        Postpone(item);
+
+    FLines.push_back({AId, item});
+    if (AId != 0) FFirstLineOfId.try_emplace(AId, item);
+    return item;
+}
+
+void TFormLog::Postpone(QTreeWidgetItem* AItem)
+{
+    FPending.push_back(AItem);
+    // A hidden window waits for its showEvent.
+    if (FPending.size() == 1 && isVisible())
+        QMetaObject::invokeMethod(this, [this] { InsertPending(); }, Qt::QueuedConnection);
+}
+
+void TFormLog::InsertPending()
+{
+    if (FPending.empty()) return;
+    const QList<QTreeWidgetItem*> items(FPending.rbegin(), FPending.rend());
+    FPending.clear();
+    FTree->insertTopLevelItems(0, items);
+}
+
+QTreeWidget* TFormLog::Tree()
+{
+    InsertPending();
+    return FTree;
+}
+
+void TFormLog::showEvent(QShowEvent* AEvent)
+{
+    InsertPending();
+    TfmLogShablon::showEvent(AEvent);
+}
+
+void TFormLog::NClearClick()
+{
+    qDeleteAll(FPending);
+    FPending.clear();
+    FLines.clear();
+    FFirstLineOfId.clear();
+    FTree->clear();
+}
+
+bool TFormLog::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FMemo && AEvent->type() == QEvent::KeyPress) MemoKeyDown(static_cast<const QKeyEvent&>(*AEvent));
+    return TfmLogShablon::eventFilter(AWatched, AEvent);
+}
+
+void TFormLog::MemoKeyDown(const QKeyEvent& AKey)
+{
+    const bool enter = AKey.key() == Qt::Key_Return || AKey.key() == Qt::Key_Enter;
+    if (!enter || AKey.modifiers().testFlag(Qt::ControlModifier)) return;
+    const std::u16string command = FMemo->toPlainText().toStdU16String();
+    if (command.empty()) return;
+    Log(lgNone, ltInformation, kCommandFormat, {command});
+    if (!FOnCommand) return;
+    try {
+        FOnCommand(command);
+    } catch (...) {
+        // A failing handler changes nothing: the command's line is shown.
+    }
+}

@@ -1,0 +1,197 @@
+// The window document: messages and entries reach its window, the window's
+// placement comes from and goes to the node, and the window goes with the
+// document, or with the application object when that ends first.
+#include "logwindow/LogForm.h"
+
+#include "xml/unXml.h"
+
+#include "LogWindowTestSupport.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TReleaseDocument {
+    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
+};
+using TLogFormPtr = std::unique_ptr<TLogForm, TReleaseDocument>;
+
+TLogFormPtr NewLogForm(TVelkXmlNode1* ANode = nullptr)
+{
+    return TLogFormPtr(TLogForm::Create(ANode));
+}
+
+QString TopText(const TLogForm& ADocument, int AIndex = 0)
+{
+    const QTreeWidgetItem* item = ADocument.Form()->Tree()->topLevelItem(AIndex);
+    return item ? item->text(0) : QString();
+}
+
+} // namespace
+
+class TestLogForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { FMoment.emplace(); }
+    void cleanupTestCase() { FMoment.reset(); }
+
+    void windowDocument()
+    {
+        TLogFormPtr document = NewLogForm();
+        QCOMPARE(document->LogType(), lWindow);
+        QVERIFY(document->Text().empty());
+        QVERIFY(document->Form());
+        QVERIFY(document->Form()->isHidden());
+
+        document->Show();
+        QVERIFY(document->Form()->isVisible());
+        QCOMPARE(document->Close(), -1);
+        QVERIFY(document->Form()->isHidden());
+        QCOMPARE(document->Open(), -1);
+    }
+
+    void messagesReachTheWindow()
+    {
+        TLogFormPtr document = NewLogForm();
+        QCOMPARE(document->LogW(lgGeneral, ltError, u"Ошибка %d", {3}), 1);
+        QCOMPARE(TopText(*document), kLineTime + "[E] Gen: Ошибка 3");
+
+        // A narrow message goes to the document's event, not to the window.
+        QVERIFY(!document->Log(lgGeneral, ltError, "plain"));
+        std::vector<std::string> events;
+        document->OnAddToLog = [&](TLogGroupMessage, TLogTypeMessage, std::string_view AStrMsg, const TParams&) {
+            events.emplace_back(AStrMsg);
+            return true;
+        };
+        QVERIFY(document->Log(lgGeneral, ltError, "plain"));
+        QCOMPARE(events, std::vector<std::string>{"plain"});
+        QCOMPARE(document->Form()->Tree()->topLevelItemCount(), 1);
+    }
+
+    void commandHandlerStaysWithTheDocument()
+    {
+        TLogFormPtr document = NewLogForm();
+        document->SetOnCommand([](std::u16string_view) -> WordBool { return wbTrue; });
+        QVERIFY(document->OnCommand());
+        QVERIFY(!document->Form()->GetOnCommand());
+        QVERIFY(document->Form()->Memo()->isHidden());
+    }
+
+    void addNodeNumbersItsOwnEntries()
+    {
+        TLogFormPtr document = NewLogForm();
+        TLogNode* first = document->AddNode(ltError, u"Запуск", 0, 5);
+        QVERIFY(first);
+        QCOMPARE(first->Id(), 1);
+        QCOMPARE(first->ParentId(), 0);
+        QVERIFY(first->Text() == u"Запуск"); // no date in front
+        QCOMPARE(first->Document(), document.get());
+
+        TLogNode* second = document->AddNode(ltInformation, u"Шаг", 1, 9);
+        QCOMPARE(second->Id(), 2);
+        QCOMPARE(document->NodeCount(), 2u);
+        QCOMPARE(document->FindNode(2), second);
+
+        TFormLog& window = *document->Form();
+        QCOMPARE(TopLevelTexts(*window.Tree()), QStringList{kLineTime + "Запуск"});
+        QTreeWidgetItem* line = window.Tree()->topLevelItem(0);
+        QCOMPARE(IconPixel(line->icon(0), 8, 8), QColor(255, 0, 0));
+        QCOMPARE(ChildTexts(*line), QStringList{kLineTime + "Шаг"});
+        QCOMPARE(window.Lines()[0].LineId, 1);
+        QCOMPARE(window.Lines()[1].LineId, 2);
+    }
+
+    void placementFromTheNode()
+    {
+        TXmlRoot node = MakeXmlRoot();
+        XmlCheck(node->SetXml(u"<LogForm><Left>10</Left><Top>20</Top><Width>300</Width><Height>200</Height>"
+                              u"<Caption>Журнал</Caption></LogForm>"));
+        TLogFormPtr document = NewLogForm(node.get());
+        QVERIFY(!document->LoadConfig()); // the document's own answer: no Config
+        QCOMPARE(document->Form()->geometry(), QRect(10, 20, 300, 200));
+        QCOMPARE(document->Form()->windowTitle(), QStringLiteral("Журнал"));
+
+        document->Form()->move(30, 40);
+        QVERIFY(!document->SaveConfig());
+        QCOMPARE(node->FindChild(u"Left")->Text(), u"30");
+
+        TLogFormPtr unbound = NewLogForm();
+        const QRect designed = unbound->Form()->geometry();
+        QVERIFY(!unbound->LoadConfig());
+        QVERIFY(!unbound->SaveConfig());
+        QCOMPARE(unbound->Form()->geometry(), designed);
+    }
+
+    void releaseDestroysTheWindow()
+    {
+        TLogForm* document = TLogForm::Create(nullptr);
+        QPointer<TFormLog> window = document->Form();
+        document->Show();
+        document->Release();
+        QVERIFY(window.isNull());
+
+        // Within a log set the window goes with the set.
+        TLogDocuments* all = TLogDocuments::Create();
+        TLogForm* member = TLogForm::Create(nullptr);
+        QPointer<TFormLog> memberWindow = member->Form();
+        QCOMPARE(all->AddDocument(member), 0);
+        QCOMPARE(all->LogW(lgGeneral, ltInformation, u"text"), 1);
+        all->Release();
+        QVERIFY(memberWindow.isNull());
+    }
+
+private:
+    std::optional<TPinnedMoment> FMoment;
+};
+
+namespace {
+
+int Fail(const char* AWhat)
+{
+    std::fprintf(stderr, "FAIL!  : the application object ending first: %s\n", AWhat);
+    return 1;
+}
+
+} // namespace
+
+// After the test class: a document whose window is still there when the
+// application object ends. The window must go with the application object
+// and the document's later release must be safe.
+int main(int argc, char** argv)
+{
+    int failures = 0;
+    TLogForm* survivor = nullptr;
+    QPointer<TFormLog> window;
+    {
+        QApplication application(argc, argv);
+        TestLogForm test;
+        failures = QTest::qExec(&test, argc, argv);
+        survivor = TLogForm::Create(nullptr);
+        survivor->Show();
+        survivor->LogW(lgGeneral, ltInformation, u"still here");
+        window = survivor->Form();
+        if (window.isNull()) failures += Fail("no window to begin with");
+    }
+    if (!window.isNull() || survivor->Form()) failures += Fail("the window outlived the application object");
+    if (survivor->LogW(lgGeneral, ltInformation, u"late") != -1) failures += Fail("a window-less document took a line");
+    if (!survivor->AddNode(ltNone, u"late", 0, 0)) failures += Fail("a window-less document made no entry");
+    survivor->Close();
+    survivor->Show();
+    survivor->Release();
+    // Without an application object the document has no window at all.
+    TLogForm* windowless = TLogForm::Create(nullptr);
+    if (windowless->Form() || windowless->LogW(lgGeneral, ltInformation, u"none") != -1)
+        failures += Fail("a document made a window without an application object");
+    windowless->Release();
+    return failures;
+}
+
+#include "LogFormQTest.moc"
