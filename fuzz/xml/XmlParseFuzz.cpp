@@ -106,12 +106,13 @@ void ExpectSameTree(const TVelkXmlNode1& AOriginal, const TVelkXmlNode1& ARead)
             const TAttribute& a = original.Attributes()[i];
             const TAttribute& b = read.Attributes()[i];
             if (a.Name != b.Name) Fail("attribute name differs");
-            if (b.Value != (i == 0 ? a.Value : CollapseBlankRuns(a.Value))) Fail("attribute value differs");
+            const std::u16string expected = i == 0 ? std::u16string(a.Value) : CollapseBlankRuns(a.Value);
+            if (std::u16string_view(b.Value) != expected) Fail("attribute value differs");
         }
         const std::vector<const TVelkXmlNode1*> children = WrittenChildren(original);
         std::u16string text;
         if (original.ChildCount() == 0)
-            text = pair.Outermost ? LeadingTrimmed(original.Text()) : original.Text();
+            text = pair.Outermost ? LeadingTrimmed(original.Text()) : std::u16string(original.Text());
         if (read.Text() != text) Fail("text differs");
         if (read.ChildCount() != children.size()) Fail("child count differs");
         for (std::size_t i = 0; i < children.size(); ++i)

@@ -12,9 +12,22 @@ void XmlCheck(HRESULT AStatus)
 
 // ---- TVelkXmlCollection ----------------------------------------------------
 
-TVelkXmlCollection::TVelkXmlCollection(TVelkXmlNode1* AOwner) : FOwner(AOwner) {}
+TVelkXmlCollection::TVelkXmlCollection(TVelkXmlNode1* AOwner, std::pmr::memory_resource* AMemory)
+    : FItems(AMemory), FOwner(AOwner)
+{
+}
 
 TVelkXmlCollection::~TVelkXmlCollection() = default;
+
+HRESULT TVelkXmlCollection::QueryInterface(const GUID& AIid, void** AObject)
+{
+    if (!AObject) return E_POINTER;
+    *AObject = nullptr;
+    if (AIid != IUnknown::IID && AIid != IVelkXmlCollection::IID) return E_NOINTERFACE;
+    *AObject = static_cast<IVelkXmlCollection*>(this);
+    AddRef();
+    return S_OK;
+}
 
 std::uint32_t TVelkXmlCollection::AddRef() { return FOwner->AddRef(); }
 std::uint32_t TVelkXmlCollection::Release() { return FOwner->Release(); }
@@ -84,11 +97,12 @@ void TVelkXmlCollection::Add(TVelkXmlNode1* ANode)
     Append(ANode);
 }
 
-TVelkXmlNode1* TVelkXmlCollection::AddNode(std::u16string_view AName)
+TVelkXmlNode1* TVelkXmlCollection::AddNode(std::u16string_view AName, TXmlNodeArena* AArena)
 {
     CheckAlive();
     MakeRoom();
-    TVelkXmlNode1* node = new TVelkXmlNode1(FOwner->FLogTarget);
+    TVelkXmlNode1* node = AArena ? new (AArena) TVelkXmlNode1(FOwner->FLogTarget, AArena)
+                                 : new TVelkXmlNode1(FOwner->FLogTarget);
     node->AddRef();
     Append(node)->FName.assign(AName);
     return node;
@@ -120,7 +134,7 @@ TVelkXmlNode1* TVelkXmlCollection::GetNode(std::int64_t AIndex) const
 void TVelkXmlCollection::Clear()
 {
     CheckAlive();
-    TVelkXmlNode1::FreeSubtrees(std::exchange(FItems, {}));
+    TVelkXmlNode1::FreeChildren(FOwner);
 }
 
 void TVelkXmlCollection::Detach(TVelkXmlNode1* ANode)
@@ -132,12 +146,41 @@ void TVelkXmlCollection::Detach(TVelkXmlNode1* ANode)
 
 // ---- TVelkXmlNode1: lifetime -------------------------------------------------
 
-TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget) : FNodes(this), FLogTarget(ALogTarget) {}
+namespace {
+constexpr std::size_t kNodeHeader = 16; // holds the arena pointer, keeps the node aligned
+
+void* WithHeader(void* ASlot, TXmlNodeArena* AArena)
+{
+    *static_cast<TXmlNodeArena**>(ASlot) = AArena;
+    return static_cast<std::byte*>(ASlot) + kNodeHeader;
+}
+} // namespace
+
+void* TVelkXmlNode1::operator new(std::size_t ASize) { return WithHeader(::operator new(ASize + kNodeHeader), nullptr); }
+
+void* TVelkXmlNode1::operator new(std::size_t ASize, TXmlNodeArena* AArena)
+{
+    return WithHeader(AArena->AllocateNode(ASize + kNodeHeader), AArena);
+}
+
+void TVelkXmlNode1::operator delete(void* ANode)
+{
+    void* slot = static_cast<std::byte*>(ANode) - kNodeHeader;
+    if (TXmlNodeArena* arena = *static_cast<TXmlNodeArena**>(slot)) arena->Release();
+    else ::operator delete(slot);
+}
+
+void TVelkXmlNode1::operator delete(void* ANode, TXmlNodeArena*) { operator delete(ANode); }
+
+TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget, std::pmr::memory_resource* AMemory)
+    : FAttributes(AMemory), FNodes(this, AMemory), FLogTarget(ALogTarget), FName(AMemory), FText(AMemory)
+{
+}
 
 TVelkXmlNode1::~TVelkXmlNode1()
 {
     // A node removed from its list ends with its last reference, subtree and all.
-    FreeSubtrees(std::exchange(FNodes.FItems, {}));
+    if (!FNodes.FItems.empty()) FreeChildren(this);
 }
 
 TVelkXmlNode1* TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
@@ -148,19 +191,22 @@ TVelkXmlNode1* TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
     return node;
 }
 
-void TVelkXmlNode1::FreeSubtrees(std::vector<TVelkXmlNode1*> ANodes)
+void TVelkXmlNode1::FreeChildren(TVelkXmlNode1* ANode)
 {
     // Each node hands its children to the work list before its hold goes, so
     // the release never reaches a destructor with children left to free.
-    while (!ANodes.empty()) {
-        TVelkXmlNode1* node = ANodes.back();
-        ANodes.pop_back();
-        for (TVelkXmlNode1* child : node->FNodes.FItems) {
-            child->FList = nullptr;
-            ANodes.push_back(child);
-        }
-        node->FNodes.FItems.clear();
-        node->FNodes.FItems.shrink_to_fit();
+    std::vector<TVelkXmlNode1*> work;
+    auto takeChildren = [&work](TVelkXmlNode1* AParent) {
+        std::pmr::vector<TVelkXmlNode1*>& items = AParent->FNodes.FItems;
+        work.insert(work.end(), items.begin(), items.end());
+        items.clear();
+    };
+    takeChildren(ANode);
+    ANode->FNodes.FItems.shrink_to_fit();
+    while (!work.empty()) {
+        TVelkXmlNode1* node = work.back();
+        work.pop_back();
+        takeChildren(node);
         node->FAttributes.clear();
         node->FFreed = true;
         node->FList = nullptr;
@@ -173,7 +219,7 @@ void TVelkXmlNode1::EmptyNode()
 {
     FAttributes.clear();
     FAttributes.shrink_to_fit();
-    FreeSubtrees(std::exchange(FNodes.FItems, {}));
+    FreeChildren(this);
 }
 
 void TVelkXmlNode1::FreeNode()
@@ -246,5 +292,11 @@ void TVelkXmlNode1::SetAttributeValue(std::u16string_view AName, std::u16string_
             return;
         }
     }
-    FAttributes.push_back({std::u16string(AName), std::u16string(AValue)});
+    AppendAttribute(AName, AValue);
+}
+
+void TVelkXmlNode1::AppendAttribute(std::u16string_view AName, std::u16string_view AValue)
+{
+    std::pmr::memory_resource* memory = FAttributes.get_allocator().resource();
+    FAttributes.push_back({TXmlText(AName, memory), TXmlText(AValue, memory)});
 }

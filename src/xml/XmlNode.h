@@ -13,6 +13,8 @@
 // no depth of nesting can overflow it.
 #include "xml/XmlInterfaces.h"
 #include "xml/XmlLogTarget.h"
+#include "xml/XmlNodeArena.h"
+#include "xml/XmlNodeText.h"
 
 #include <memory>
 #include <stdexcept>
@@ -30,20 +32,26 @@ public:
 // Turns a failed status of the interfaces back into an exception.
 void XmlCheck(HRESULT AStatus);
 
+// Names, texts and lists of a node live in its arena when a parse made it,
+// on the heap otherwise.
 struct TAttribute {
-    std::u16string Name;
-    std::u16string Value;
+    TXmlText Name;
+    TXmlText Value;
 };
-using TAttributes = std::vector<TAttribute>;
+using TAttributes = std::pmr::vector<TAttribute>;
 
 class TVelkXmlNode1;
 
-class TVelkXmlCollection : public TInterfacedObject<IVelkXmlCollection> {
+// The list is part of its owner node and shares its count: a reference to the
+// list keeps the node alive.
+class TVelkXmlCollection : public IVelkXmlCollection {
 public:
-    explicit TVelkXmlCollection(TVelkXmlNode1* AOwner);
-    ~TVelkXmlCollection() override;
+    explicit TVelkXmlCollection(TVelkXmlNode1* AOwner, std::pmr::memory_resource* AMemory = std::pmr::new_delete_resource());
+    ~TVelkXmlCollection();
+    TVelkXmlCollection(const TVelkXmlCollection&) = delete;
+    TVelkXmlCollection& operator=(const TVelkXmlCollection&) = delete;
 
-    // The list is part of its owner node: references to it count on the node.
+    HRESULT QueryInterface(const GUID& AIid, void** AObject) override;
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
 
@@ -56,8 +64,9 @@ public:
     // a new hold. A node already in a list, a freed node, or the owner or one
     // of its ancestors raises EXmlError.
     void Add(TVelkXmlNode1* ANode);
-    // A new node of that name (even empty), appended.
-    TVelkXmlNode1* AddNode(std::u16string_view AName);
+    // A new node of that name (even empty), appended; the parser places its
+    // nodes in the arena of the parse.
+    TVelkXmlNode1* AddNode(std::u16string_view AName, TXmlNodeArena* AArena = nullptr);
     // The first node of exactly that name; none for an empty name.
     TVelkXmlNode1* FindNode(std::u16string_view AName) const;
     TVelkXmlNode1* FindOrAddNode(std::u16string_view AName);
@@ -76,7 +85,7 @@ private:
     TVelkXmlNode1* Append(TVelkXmlNode1* ANode);
     void Detach(TVelkXmlNode1* ANode);
 
-    std::vector<TVelkXmlNode1*> FItems; // each entry carries the list's hold
+    std::pmr::vector<TVelkXmlNode1*> FItems; // each entry carries the list's hold
     TVelkXmlNode1* FOwner;
 };
 
@@ -165,8 +174,8 @@ public:
     std::u16string ChildrenXml() const;
     void AppendXml(std::u16string& AOut) const;
 
-    const std::u16string& Name() const { return FName; }
-    const std::u16string& Text() const { return FText; }
+    std::u16string_view Name() const { return FName; }
+    std::u16string_view Text() const { return FText; }
     const TAttributes& Attributes() const { return FAttributes; }
     // The child list; raises EXmlError once the node is freed.
     TVelkXmlCollection& Nodes();
@@ -174,8 +183,14 @@ public:
     TXmlLogTarget* LogTarget() const { return FLogTarget; }
     bool IsFreed() const { return FFreed; }
 
+    // Each node starts with a header naming the arena it lives in, if any.
+    static void* operator new(std::size_t ASize);
+    static void* operator new(std::size_t ASize, TXmlNodeArena* AArena);
+    static void operator delete(void* ANode);
+    static void operator delete(void* ANode, TXmlNodeArena* AArena);
+
 protected:
-    explicit TVelkXmlNode1(TXmlLogTarget* ALogTarget);
+    explicit TVelkXmlNode1(TXmlLogTarget* ALogTarget, std::pmr::memory_resource* AMemory = std::pmr::new_delete_resource());
     ~TVelkXmlNode1() override;
 
 private:
@@ -184,10 +199,11 @@ private:
 
     void CheckAlive() const;
     void SetAttributeValue(std::u16string_view AName, std::u16string_view AValue);
+    void AppendAttribute(std::u16string_view AName, std::u16string_view AValue);
     void LogError(std::u16string_view AMessage) noexcept;
     void EmptyNode();
-    // Frees whole subtrees without recursion; each entry carries one hold.
-    static void FreeSubtrees(std::vector<TVelkXmlNode1*> ANodes);
+    // Frees the children of ANode, their subtrees included, without recursion.
+    static void FreeChildren(TVelkXmlNode1* ANode);
 
     template <class T>
     HRESULT ReadChild(std::u16string_view AName, T& AValue, WordBool& AOk,
@@ -199,8 +215,8 @@ private:
     TAttributes FAttributes;
     TVelkXmlCollection FNodes;
     TXmlLogTarget* FLogTarget;
-    std::u16string FName;
-    std::u16string FText;
+    TXmlText FName;
+    TXmlText FText;
     TVelkXmlCollection* FList = nullptr; // the list that holds this node, if any
     THold FHold = THold::None;
     bool FFreed = false;

@@ -5,6 +5,7 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -30,7 +31,8 @@ const char16_t* FindTagStart(const char16_t* AFrom, const char16_t* AEnd, bool& 
     return AFrom;
 }
 
-void AssignText(std::u16string& ATarget, std::u16string_view AText, bool AAmpersand)
+template <class S>
+void AssignText(S& ATarget, std::u16string_view AText, bool AAmpersand)
 {
     if (!AAmpersand) {
         ATarget.assign(AText);
@@ -92,6 +94,7 @@ bool TVelkXmlNode1::ParseContent(std::u16string_view& AText, std::u16string_view
         std::u16string_view EndName;
     };
     std::vector<TOpen> open{{this, AEndName}};
+    const TXmlNodeArenaHold arena;
     const char16_t* p = AText.data();
     const char16_t* const end = p + AText.size();
     const char16_t* noCloseFrom = end; // no ">" stands at or after this point
@@ -133,7 +136,7 @@ bool TVelkXmlNode1::ParseContent(std::u16string_view& AText, std::u16string_view
             }
             continue;
         }
-        TVelkXmlNode1* child = node->FNodes.AddNode({});
+        TVelkXmlNode1* child = node->FNodes.AddNode({}, arena.get());
         child->ParseTag(tag.Text);
         // A child whose content would start at the very end has none: its parse
         // fails at once and its parent goes on.
@@ -151,6 +154,7 @@ void TVelkXmlNode1::ParseTag(std::u16string_view ATagText)
     }
     FName.assign(ATagText.substr(0, blank));
     std::u16string_view rest = ATagText.substr(blank + 1);
+    FAttributes.reserve(FAttributes.size() + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), u'=')));
 
     // After each value the rest is trimmed with runs of blanks shrunk. Once
     // shrunk, every later rest is a tail of run-free text, so the runs are
@@ -176,10 +180,10 @@ void TVelkXmlNode1::ParseTag(std::u16string_view ATagText)
             return;
         }
         if (index.empty())
-            for (std::size_t i = 0; i < FAttributes.size(); ++i) index.emplace(FAttributes[i].Name, i);
+            for (std::size_t i = 0; i < FAttributes.size(); ++i) index.emplace(std::u16string(FAttributes[i].Name), i);
         if (AName.empty()) return;
         const auto [found, added] = index.emplace(std::u16string(AName), FAttributes.size());
-        if (added) FAttributes.push_back({std::u16string(AName), std::u16string(AValue)});
+        if (added) AppendAttribute(AName, AValue);
         else FAttributes[found->second].Value.assign(AValue);
     };
 

@@ -39,41 +39,12 @@ void TrimText(std::u16string& AText, TTrimFlags AFlags)
     }
 }
 
-void AppendDecodedText(std::u16string& AOut, std::u16string_view AText)
-{
-    std::size_t done = 0;
-    for (std::size_t amp = AText.find(u'&'); amp != std::u16string_view::npos; amp = AText.find(u'&', amp + 1)) {
-        if (amp + 4 > AText.size()) break;
-        if (AText[amp + 3] != u';' || AText[amp + 2] != u't') continue;
-        const char16_t first = AText[amp + 1];
-        if (first != u'l' && first != u'g') continue;
-        AOut.append(AText, done, amp - done);
-        AOut += first == u'l' ? u'<' : u'>';
-        done = amp + 4;
-        amp += 3;
-    }
-    AOut.append(AText, done);
-}
-
 std::u16string DecodeText(std::u16string_view AText)
 {
     std::u16string result;
     result.reserve(AText.size());
     AppendDecodedText(result, AText);
     return result;
-}
-
-void AppendEncodedText(std::u16string& AOut, std::u16string_view AText)
-{
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < AText.size(); ++i) {
-        const char16_t c = AText[i];
-        if (c != u'<' && c != u'>') continue;
-        AOut.append(AText, done, i - done);
-        AOut += c == u'<' ? u"&lt;" : u"&gt;";
-        done = i + 1;
-    }
-    AOut.append(AText, done);
 }
 
 std::u16string EncodeText(std::u16string_view AText)

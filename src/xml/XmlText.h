@@ -21,8 +21,35 @@ std::u16string CollapseBlankRuns(std::u16string_view AText);
 
 // "&lt;" becomes "<" and "&gt;" becomes ">"; every other "&" stays as it is.
 std::u16string DecodeText(std::u16string_view AText);
-void AppendDecodedText(std::u16string& AOut, std::u16string_view AText);
+template <class S>
+void AppendDecodedText(S& AOut, std::u16string_view AText)
+{
+    std::size_t done = 0;
+    for (std::size_t amp = AText.find(u'&'); amp != std::u16string_view::npos; amp = AText.find(u'&', amp + 1)) {
+        if (amp + 4 > AText.size()) break;
+        if (AText[amp + 3] != u';' || AText[amp + 2] != u't') continue;
+        const char16_t first = AText[amp + 1];
+        if (first != u'l' && first != u'g') continue;
+        AOut.append(AText.substr(done, amp - done));
+        AOut += first == u'l' ? u'<' : u'>';
+        done = amp + 4;
+        amp += 3;
+    }
+    AOut.append(AText.substr(done));
+}
 
 // "<" becomes "&lt;" and ">" becomes "&gt;"; nothing else changes.
 std::u16string EncodeText(std::u16string_view AText);
-void AppendEncodedText(std::u16string& AOut, std::u16string_view AText);
+template <class S>
+void AppendEncodedText(S& AOut, std::u16string_view AText)
+{
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const char16_t c = AText[i];
+        if (c != u'<' && c != u'>') continue;
+        AOut.append(AText.substr(done, i - done));
+        AOut += c == u'<' ? u"&lt;" : u"&gt;";
+        done = i + 1;
+    }
+    AOut.append(AText.substr(done));
+}

@@ -5,7 +5,7 @@
 
 namespace {
 
-void AppendStartTag(std::u16string& AOut, const std::u16string& AName, const TAttributes& AAttributes)
+void AppendStartTag(std::u16string& AOut, std::u16string_view AName, const TAttributes& AAttributes)
 {
     AOut += u'<';
     AOut += AName;
@@ -18,7 +18,7 @@ void AppendStartTag(std::u16string& AOut, const std::u16string& AName, const TAt
     }
 }
 
-void AppendEndTag(std::u16string& AOut, const std::u16string& AName)
+void AppendEndTag(std::u16string& AOut, std::u16string_view AName)
 {
     AOut += u"</";
     AOut += AName;

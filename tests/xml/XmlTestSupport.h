@@ -10,16 +10,16 @@
 // name(attr=value,...)"text"[child;child]: empty parts are left out.
 inline std::u16string Dump(const TVelkXmlNode1& ANode)
 {
-    std::u16string out = ANode.Name();
+    std::u16string out(ANode.Name());
     if (!ANode.Attributes().empty()) {
         out += u'(';
         for (std::size_t i = 0; i < ANode.Attributes().size(); ++i) {
             if (i) out += u',';
-            out += ANode.Attributes()[i].Name + u'=' + ANode.Attributes()[i].Value;
+            ((out += ANode.Attributes()[i].Name) += u'=') += ANode.Attributes()[i].Value;
         }
         out += u')';
     }
-    if (!ANode.Text().empty()) out += u'"' + ANode.Text() + u'"';
+    if (!ANode.Text().empty()) ((out += u'"') += ANode.Text()) += u'"';
     if (ANode.ChildCount()) {
         out += u'[';
         for (std::size_t i = 0; i < ANode.ChildCount(); ++i) {
