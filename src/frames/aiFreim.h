@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+class TVelkXmlNode1;
+
 // A frame's collection of links to other frames. Its classes live outside this
 // program; the frame owns the collection and hands it out on its interface.
 class TAIConnects {
@@ -26,6 +28,9 @@ public:
     virtual ~TAIConnects() = default;
     // The collection as a counted interface reference, or none.
     virtual ComPtr<IUnknown> AsUnknown() = 0;
+    // The collection's own XML form, inside the frame's "Connects" child.
+    virtual bool LoadFromXml(TVelkXmlNode1* ANode) = 0;
+    virtual bool SaveToXml(TVelkXmlNode1* ANode) = 0;
 };
 
 class TAIFreim : public TInterfacedObject<IAIFreim> {
@@ -101,7 +106,11 @@ protected:
     virtual bool DoLoad() { return true; }
 
 public:
+    // The frame's XML form: one child element per field, never attributes.
+    // False without a node. A failing reader or writer raises EXmlError.
+    virtual bool LoadFromXml(TVelkXmlNode1* ANode);
     virtual bool Check() { return false; }
+    virtual bool SaveToXml(TVelkXmlNode1* ANode);
 
 protected:
     TAIFreim(ComPtr<IAISource> ASource, std::int64_t AId);
@@ -123,6 +132,9 @@ public:
     {
         return MakeFrame<TAIFreimNamed>(std::move(ASource), AId);
     }
+
+    bool LoadFromXml(TVelkXmlNode1* ANode) override;
+    bool SaveToXml(TVelkXmlNode1* ANode) override;
 
     std::u16string Description;
     std::u16string Name;

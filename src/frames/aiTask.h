@@ -14,6 +14,8 @@ public:
     // Name, Title, Description, DateTimeStart and DateTimeEnd as unescaped
     // elements, one after the other, the date-times as "dd.mm.yyyy hh.nn.ss".
     std::u16string GetText() override;
+    bool LoadFromXml(TVelkXmlNode1* ANode) override;
+    bool SaveToXml(TVelkXmlNode1* ANode) override;
 
     TDateTime DateTimeStart = 0;
     TDateTime DateTimeEnd = 0;

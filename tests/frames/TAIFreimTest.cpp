@@ -60,6 +60,8 @@ public:
         if (FThrows) throw std::runtime_error("connects broken");
         return FUnknown;
     }
+    bool LoadFromXml(TVelkXmlNode1*) override { return true; }
+    bool SaveToXml(TVelkXmlNode1*) override { return true; }
 
 private:
     bool& FDestroyed;
