@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <utility>
 
-TZMProgramTasks::TZMProgramTasks(TProgramStart AStart) : TProgram(std::move(AStart)) {}
+TZMProgramTasks::TZMProgramTasks(TProgramStart AStart) : TProgramLog(std::move(AStart)) {}
 
 void TZMProgramTasks::InitObjects()
 {
-    TProgram::InitObjects();
+    TProgramLog::InitObjects();
+    // The log place belongs to the core-connected level; it stays here until that level exists.
     FLogDir = FExeDir + u"Logs/";
     FLogTypes = LogTypeBit(lFile) | LogTypeBit(lWindow) | LogTypeBit(lLogSystem);
     FTasks = TAITaskList::Create(nullptr, 0);
@@ -21,11 +22,11 @@ void TZMProgramTasks::DoneObjects()
         try {
             tasks->Dispose();
         } catch (...) {
-            TProgram::DoneObjects();
+            TProgramLog::DoneObjects();
             throw;
         }
     }
-    TProgram::DoneObjects();
+    TProgramLog::DoneObjects();
 }
 
 std::int32_t TZMProgramTasks::TaskCount() const

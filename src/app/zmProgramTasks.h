@@ -3,11 +3,11 @@
 // the task file between runs.
 #include "app/TaskFile.h"
 #include "frames/aiTask.h"
-#include "program/Program.h"
+#include "logset/ProgramLog.h"
 
 #include <cstdint>
 
-class TZMProgramTasks : public TProgram {
+class TZMProgramTasks : public TProgramLog {
 public:
     std::int32_t TaskCount() const;
     ComPtr<TAITask> TaskAt(std::int32_t AIndex) const; // none outside 0..TaskCount-1

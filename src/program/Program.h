@@ -83,8 +83,6 @@ public:
     bool Splash() const { return FSplash; }
     bool Teach() const { return FTeach; }
     TLogDocuments* Logs() const { return FLogs; }
-    const std::u16string& LogDir() const { return FLogDir; }
-    TLogTypes LogTypes() const { return FLogTypes; }
 
     // 15. Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
     // -1 while there is no FLock (before InitObjects, after DoneObjects).
@@ -122,9 +120,6 @@ protected:
     TLogDocuments* FLogs = nullptr; // owned; ended with Release
     ComPtr<IUnknown> FCoreTypeLib;
     ComPtr<IUnknown> FServerTypeLib;
-    // Held here until the log level of the tree takes them over.
-    std::u16string FLogDir; // ends in '/'
-    TLogTypes FLogTypes = 0;
 
 private:
     friend struct TProgramRelease;

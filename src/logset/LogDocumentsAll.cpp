@@ -1,0 +1,117 @@
+#include "logset/LogDocumentsAll.h"
+
+#include "log/LogFileText.h"
+#include "log/LogSystem.h"
+#include "logset/LogProgram.h"
+#include "logwindow/LogForm.h"
+#include "platform/AnsiText.h"
+#include "platform/ProcessInfo.h"
+#include "xml/XmlNode.h"
+
+#include <exception>
+
+namespace {
+
+constexpr std::u16string_view kLogSystemFailure =
+    u"Ошибка присоединения к системе логирования ID=%d Name=\"%s\" \"%s\" <%s.%s>";
+
+// The creator's reference of a new document, ended when nobody takes it over.
+ComPtr<TLogDocument> Adopted(TLogDocument* ADocument)
+{
+    ComPtr<TLogDocument> reference;
+    reference.Attach(ADocument);
+    return reference;
+}
+
+// One creation step: a failure leaves its document out and the next step runs.
+template <class F>
+void Guarded(F&& AStep) noexcept
+{
+    try {
+        AStep();
+    } catch (...) {
+    }
+}
+
+// ALogDir (or the program file's folder), the program file's name cut before
+// its last '.', and ".log": a.b.exe gives a.b.log, ZM_Tasks gives ZM_Tasks.log.
+std::u16string LogFilePath(std::u16string_view AExePath, std::u16string_view ALogDir)
+{
+    const std::size_t slash = AExePath.rfind(u'/');
+    const std::size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+    std::u16string_view name = AExePath.substr(nameStart);
+    if (const std::size_t dot = LastCharPos(name, u'.')) name = name.substr(0, dot - 1);
+    const std::u16string_view dir = ALogDir.empty() ? AExePath.substr(0, nameStart) : ALogDir;
+    std::u16string path;
+    path.reserve(dir.size() + name.size() + 4);
+    path.append(dir).append(name).append(u".log");
+    return path;
+}
+
+} // namespace
+
+TLogDocumentsAll* TLogDocumentsAll::Create(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
+                                           std::int32_t AId, std::string_view AName)
+{
+    ComPtr<TLogDocumentsAll> set;
+    set.Attach(CountedCreate(new TLogDocumentsAll()));
+    set->AddDocuments(ANode, ALogTypes, ALogDir, AId, AName, Utf8ToWide(ProgramFilePath()));
+    return set.Detach();
+}
+
+void TLogDocumentsAll::AddDocuments(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
+                                    std::int32_t AId, std::string_view AName, std::u16string_view AExePath)
+{
+    if (ALogTypes & LogTypeBit(lWindow)) Guarded([&] { AddWindow(ANode); });
+    if (ALogTypes & LogTypeBit(lFile)) Guarded([&] { AddFile(ALogDir, AExePath); });
+    if (ALogTypes & LogTypeBit(lLogSystem)) Guarded([&] { AddLogSystem(AId, AName); });
+    if (ALogTypes & LogTypeBit(lProgram)) Guarded([&] { AddProgram(); });
+}
+
+TLogDocument* TLogDocumentsAll::CreateLogSystem(std::int32_t AId, std::string_view AName)
+{
+    return TLogSystem::Create(AId, AName);
+}
+
+void TLogDocumentsAll::AddWindow(TVelkXmlNode1* ANode)
+{
+    TVelkXmlNode1* config = ANode ? ANode->ChildByName(u"LogForm") : nullptr;
+    ComPtr<TLogDocument> window = Adopted(TLogForm::Create(config));
+    // A placement that cannot be read leaves the designed one.
+    Guarded([&] { window->LoadConfig(); });
+    window->Open();
+    Keep(std::move(window));
+}
+
+void TLogDocumentsAll::AddFile(std::u16string_view ALogDir, std::u16string_view AExePath)
+{
+    ComPtr<TLogDocument> file = Adopted(TLogFileText::Create(LogFilePath(AExePath, ALogDir)));
+    file->LoadConfig();
+    file->Open();
+    Keep(std::move(file));
+}
+
+void TLogDocumentsAll::AddLogSystem(std::int32_t AId, std::string_view AName)
+{
+    std::u16string error;
+    try {
+        Keep(Adopted(CreateLogSystem(AId, AName)));
+        return;
+    } catch (const std::exception& failure) {
+        error = Utf8ToWide(failure.what());
+    } catch (...) {
+        error = u"unknown error";
+    }
+    LogW(lgGeneral, ltError, kLogSystemFailure,
+         {AId, AnsiToWide(AName), error, u"TLogDocumentsAll", u"Create"});
+}
+
+void TLogDocumentsAll::AddProgram()
+{
+    Keep(Adopted(TLogProgram::Create()));
+}
+
+void TLogDocumentsAll::Keep(ComPtr<TLogDocument> ADocument)
+{
+    if (AddDocument(ADocument.get()) >= 0) ADocument.Detach();
+}

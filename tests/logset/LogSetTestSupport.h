@@ -1,0 +1,110 @@
+#pragma once
+// Shared by the log set tests: a pinned moment, files read back as bytes, a
+// fake log service registered in-process under the Work ProgID, and documents
+// ended with their Release.
+#include "log/LogSystem.h"
+#include "log/unLogGlobals.h"
+#include "platform/Activation.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+// 05.03.2024 14:07:09.123 in the home formats: a file line starts
+// "2024.03.05 14:07:09:123", a window line "07:09:123".
+class TPinnedMoment {
+public:
+    TPinnedMoment()
+    {
+        PinFormatSettings(HomeFormatSettings());
+        SetClock([] { return EncodeDateTime({2024, 3, 5, 14, 7, 9, 123}); });
+    }
+    ~TPinnedMoment()
+    {
+        SetClock({});
+        UnpinFormatSettings();
+    }
+    TPinnedMoment(const TPinnedMoment&) = delete;
+    TPinnedMoment& operator=(const TPinnedMoment&) = delete;
+};
+
+inline constexpr const char* kFileStamp = "2024.03.05 14:07:09:123";
+
+// The whole file, or empty when there is none.
+inline std::string ReadBytes(const std::filesystem::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One line of the text log file at the pinned moment, in the ANSI code page.
+inline std::string FileLine(std::u16string_view ALabelAndMessage)
+{
+    return kFileStamp + WideToAnsi(ALabelAndMessage) + "\r\n";
+}
+
+inline std::vector<std::string> FileNames(const std::filesystem::path& ADir)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ADir, ignored))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The log service's Work object: records RegisterClient and ToLog.
+struct TWorkCall {
+    std::string Method;
+    std::vector<TVariant> Args;
+};
+
+class TFakeWorkService : public TAutoObject {
+public:
+    explicit TFakeWorkService(std::vector<TWorkCall>& ACalls) : FCalls(ACalls)
+    {
+        AddMethod(u"RegisterClient", 2, [this](TVariantArgs A) { return Record("RegisterClient", A); });
+        AddMethod(u"ToLog", 3, [this](TVariantArgs A) { return Record("ToLog", A); });
+    }
+
+private:
+    TVariant Record(const char* AMethod, TVariantArgs AArgs)
+    {
+        TWorkCall call{AMethod, {}};
+        for (const TVariantArg& arg : AArgs) call.Args.push_back(arg.Value);
+        FCalls.push_back(std::move(call));
+        return TVariant(true);
+    }
+
+    std::vector<TWorkCall>& FCalls;
+};
+
+// The fake Work service, served in-process for the life of the object.
+class TFakeLogService {
+public:
+    std::vector<TWorkCall> Calls;
+
+    std::vector<TWorkCall> CallsOf(const std::string& AMethod) const
+    {
+        std::vector<TWorkCall> found;
+        for (const TWorkCall& call : Calls)
+            if (call.Method == AMethod) found.push_back(call);
+        return found;
+    }
+
+private:
+    TClassRegistration FRegistration{GUID{}, kLogServiceWorkProgId, [this]() -> ComPtr<IUnknown> {
+                                         return ComPtr<IUnknown>(static_cast<IAutomation*>(new TFakeWorkService(Calls)));
+                                     }};
+};
+
+struct TReleaseDocument {
+    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
+};
+template <class T>
+using TDocumentPtr = std::unique_ptr<T, TReleaseDocument>;
