@@ -3,12 +3,16 @@
 // tinyxml2, each from its natural input in memory: UTF-16 text for ours, UTF-8
 // bytes for the peers. Speeds count the document's UTF-8 bytes for all three.
 // After the console report come the ratios and the 1 MB against 16 MB scaling.
+// Freed memory stays in the process for all three alike (no trimming, no
+// mapping of large blocks), so the runs measure the libraries rather than the
+// kernel handing the same pages back and forth between iterations.
 #include "platform/AnsiText.h"
 #include "xml/unXml.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 
@@ -178,7 +182,8 @@ public:
     {
         for (const Run& run : AReports) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) FTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || median)
+                FTimes[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(AReports);
     }
@@ -202,20 +207,24 @@ private:
     {
         const auto numerator = FTimes.find(ANumerator);
         const auto denominator = FTimes.find(ADenominator);
-        if (numerator == FTimes.end() || denominator == FTimes.end() || denominator->second <= 0) {
+        if (numerator == FTimes.end() || denominator == FTimes.end() || denominator->second.first <= 0 ||
+            denominator->second.second <= 0) {
             std::printf("%s: not measured\n", ALabel);
             return;
         }
-        std::printf("%s = %.2f\n", ALabel, numerator->second / denominator->second);
+        std::printf("%s = %.2f real, %.2f CPU\n", ALabel, numerator->second.first / denominator->second.first,
+                    numerator->second.second / denominator->second.second);
     }
 
-    std::map<std::string, double> FTimes;
+    std::map<std::string, std::pair<double, double>> FTimes; // real, CPU
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifndef ZM_BENCH_PUGIXML

@@ -101,9 +101,9 @@ TVelkXmlNode1* TVelkXmlCollection::AddNode(std::u16string_view AName, TXmlNodeAr
 {
     CheckAlive();
     MakeRoom();
-    TVelkXmlNode1* node = AArena ? new (AArena) TVelkXmlNode1(FOwner->FLogTarget, AArena)
-                                 : new TVelkXmlNode1(FOwner->FLogTarget);
-    node->AddRef();
+    using THold = TVelkXmlNode1::THold;
+    TVelkXmlNode1* node = AArena ? new (AArena) TVelkXmlNode1(FOwner->FLogTarget, AArena, THold::List)
+                                 : new TVelkXmlNode1(FOwner->FLogTarget, nullptr, THold::List);
     Append(node)->FName.assign(AName);
     return node;
 }
@@ -154,6 +154,39 @@ void* WithHeader(void* ASlot, TXmlNodeArena* AArena)
     *static_cast<TXmlNodeArena**>(ASlot) = AArena;
     return static_cast<std::byte*>(ASlot) + kNodeHeader;
 }
+
+TXmlNodeArena* ArenaOfNode(void* ANode)
+{
+    return *reinterpret_cast<TXmlNodeArena**>(static_cast<std::byte*>(ANode) - kNodeHeader);
+}
+
+// The arena holds of the nodes one teardown ends, given back in one step per
+// run of nodes from the same arena.
+class TArenaReleases {
+public:
+    TArenaReleases() = default;
+    TArenaReleases(const TArenaReleases&) = delete;
+    TArenaReleases& operator=(const TArenaReleases&) = delete;
+    ~TArenaReleases() { Flush(); }
+    void Add(TXmlNodeArena* AArena)
+    {
+        if (AArena != FArena) {
+            Flush();
+            FArena = AArena;
+        }
+        ++FCount;
+    }
+
+private:
+    void Flush()
+    {
+        if (FArena) FArena->Release(FCount);
+        FArena = nullptr;
+        FCount = 0;
+    }
+    TXmlNodeArena* FArena = nullptr;
+    std::size_t FCount = 0;
+};
 } // namespace
 
 void* TVelkXmlNode1::operator new(std::size_t ASize) { return WithHeader(::operator new(ASize + kNodeHeader), nullptr); }
@@ -172,23 +205,62 @@ void TVelkXmlNode1::operator delete(void* ANode)
 
 void TVelkXmlNode1::operator delete(void* ANode, TXmlNodeArena*) { operator delete(ANode); }
 
-TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget, std::pmr::memory_resource* AMemory)
-    : FAttributes(AMemory), FNodes(this, AMemory), FLogTarget(ALogTarget), FName(AMemory), FText(AMemory)
+TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget) : TVelkXmlNode1(ALogTarget, nullptr, THold::None) {}
+
+namespace {
+std::pmr::memory_resource* MemoryOf(TXmlNodeArena* AArena)
 {
+    return AArena ? static_cast<std::pmr::memory_resource*>(AArena) : std::pmr::new_delete_resource();
+}
+} // namespace
+
+TVelkXmlNode1::TVelkXmlNode1(TXmlLogTarget* ALogTarget, TXmlNodeArena* AArena, THold AHold)
+    : FRefCount(AHold == THold::None ? 0 : 1), FHold(AHold), FInArena(AArena != nullptr),
+      FAttributes(MemoryOf(AArena)), FNodes(this, MemoryOf(AArena)), FLogTarget(ALogTarget),
+      FName(MemoryOf(AArena)), FText(MemoryOf(AArena))
+{
+}
+
+void TVelkXmlNode1::DropArenaTexts() noexcept
+{
+    if (!FInArena) return;
+    FName.abandon();
+    FText.abandon();
+    for (TAttribute& attribute : FAttributes) {
+        attribute.Name.abandon();
+        attribute.Value.abandon();
+    }
+}
+
+HRESULT TVelkXmlNode1::QueryInterface(const GUID& AIid, void** AObject)
+{
+    if (!AObject) return E_POINTER;
+    *AObject = nullptr;
+    if (AIid != IUnknown::IID && AIid != IVelkXmlNode1::IID) return E_NOINTERFACE;
+    *AObject = static_cast<IVelkXmlNode1*>(this);
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t TVelkXmlNode1::AddRef() { return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+std::uint32_t TVelkXmlNode1::Release()
+{
+    const std::uint32_t count = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0) delete this;
+    return count;
 }
 
 TVelkXmlNode1::~TVelkXmlNode1()
 {
     // A node removed from its list ends with its last reference, subtree and all.
     if (!FNodes.FItems.empty()) FreeChildren(this);
+    DropArenaTexts();
 }
 
 TVelkXmlNode1* TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
 {
-    TVelkXmlNode1* node = new TVelkXmlNode1(ALogTarget);
-    node->AddRef();
-    node->FHold = THold::Creator;
-    return node;
+    return new TVelkXmlNode1(ALogTarget, nullptr, THold::Creator);
 }
 
 void TVelkXmlNode1::FreeChildren(TVelkXmlNode1* ANode)
@@ -203,15 +275,25 @@ void TVelkXmlNode1::FreeChildren(TVelkXmlNode1* ANode)
     };
     takeChildren(ANode);
     ANode->FNodes.FItems.shrink_to_fit();
+    TArenaReleases releases;
     while (!work.empty()) {
         TVelkXmlNode1* node = work.back();
         work.pop_back();
         takeChildren(node);
+        node->DropArenaTexts();
         node->FAttributes.clear();
         node->FFreed = true;
         node->FList = nullptr;
         node->FHold = THold::None;
-        node->Release();
+        if (node->FInArena && node->FRefCount.load(std::memory_order_acquire) == 1) {
+            // The list's hold is the only reference, so nothing else can reach
+            // the node: it ends without a locked instruction.
+            TXmlNodeArena* arena = ArenaOfNode(node);
+            node->~TVelkXmlNode1();
+            releases.Add(arena);
+        } else {
+            node->Release();
+        }
     }
 }
 

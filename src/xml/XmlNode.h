@@ -16,6 +16,7 @@
 #include "xml/XmlNodeArena.h"
 #include "xml/XmlNodeText.h"
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -89,10 +90,20 @@ private:
     TVelkXmlNode1* FOwner;
 };
 
-class TVelkXmlNode1 : public TInterfacedObject<IVelkXmlNode1> {
+// The count of a node starts at one when the node is made for a holder, set
+// while the node is built: making a node costs no locked instruction on memory
+// that is not yet in the cache.
+class TVelkXmlNode1 : public IVelkXmlNode1 {
 public:
     // A new empty node held by the caller, who ends it with FreeNode.
     static TVelkXmlNode1* Create(TXmlLogTarget* ALogTarget = nullptr);
+
+    HRESULT QueryInterface(const GUID& AIid, void** AObject) override;
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    std::uint32_t RefCount() const { return FRefCount.load(); }
+    TVelkXmlNode1(const TVelkXmlNode1&) = delete;
+    TVelkXmlNode1& operator=(const TVelkXmlNode1&) = delete;
 
     // IVelkXmlNode1
     HRESULT GetAttributeCount(std::int32_t& ACount) override;
@@ -190,11 +201,12 @@ public:
     static void operator delete(void* ANode, TXmlNodeArena* AArena);
 
 protected:
-    explicit TVelkXmlNode1(TXmlLogTarget* ALogTarget, std::pmr::memory_resource* AMemory = std::pmr::new_delete_resource());
-    ~TVelkXmlNode1() override;
+    explicit TVelkXmlNode1(TXmlLogTarget* ALogTarget);
+    virtual ~TVelkXmlNode1();
 
 private:
     friend class TVelkXmlCollection;
+    friend class TXmlParser;
     enum class THold : std::uint8_t { None, Creator, List };
 
     void CheckAlive() const;
@@ -212,14 +224,22 @@ private:
     HRESULT WriteChild(std::u16string_view AName, T AValue, WordBool& AOk,
                        HRESULT (TVelkXmlNode1::*ASet)(T, WordBool&));
 
+    // A node on the heap (no arena) or in the arena of a parse.
+    TVelkXmlNode1(TXmlLogTarget* ALogTarget, TXmlNodeArena* AArena, THold AHold);
+    // Lets go of names and texts kept in the arena, which frees them whole.
+    void DropArenaTexts() noexcept;
+
+    // The count and the states share the count's word.
+    std::atomic<std::uint32_t> FRefCount;
+    THold FHold = THold::None;
+    bool FFreed = false;
+    bool FInArena = false;
     TAttributes FAttributes;
     TVelkXmlCollection FNodes;
     TXmlLogTarget* FLogTarget;
     TXmlText FName;
     TXmlText FText;
     TVelkXmlCollection* FList = nullptr; // the list that holds this node, if any
-    THold FHold = THold::None;
-    bool FFreed = false;
 };
 
 // For holders of a root: ends it with FreeNode.

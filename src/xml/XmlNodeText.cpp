@@ -28,9 +28,17 @@ TXmlText& TXmlText::operator=(TXmlText&& AOther)
 
 void TXmlText::Free() noexcept
 {
-    if (FData) FMemory->deallocate(FData, FCapacity * sizeof(char16_t), alignof(char16_t));
+    if (FData && FCapacity) FMemory->deallocate(FData, FCapacity * sizeof(char16_t), alignof(char16_t));
     FData = nullptr;
     FSize = FCapacity = 0;
+}
+
+void TXmlText::borrow(char16_t* AData, std::size_t ASize)
+{
+    if (ASize > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("XML text too long");
+    Free();
+    FData = AData;
+    FSize = static_cast<std::uint32_t>(ASize);
 }
 
 void TXmlText::Reallocate(std::size_t ACapacity)

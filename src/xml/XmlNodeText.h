@@ -28,6 +28,13 @@ public:
     TXmlText& operator+=(char16_t AChar) { append(std::u16string_view(&AChar, 1)); return *this; }
     void reserve(std::size_t ACapacity);
     void clear() noexcept { FSize = 0; }
+    // Forgets the characters without giving their room back: for texts in an
+    // arena that is freed whole.
+    void abandon() noexcept { FData = nullptr, FSize = FCapacity = 0; }
+    // Points at characters kept elsewhere (the parse's own copy of its text,
+    // in the arena the node lives in), which must outlive this text. The
+    // first change copies them.
+    void borrow(char16_t* AData, std::size_t ASize);
 
     friend bool operator==(const TXmlText& A, const TXmlText& B) noexcept { return A.view() == B.view(); }
     friend bool operator==(const TXmlText& A, std::u16string_view B) noexcept { return A.view() == B; }
@@ -38,6 +45,6 @@ private:
 
     char16_t* FData = nullptr;
     std::uint32_t FSize = 0;
-    std::uint32_t FCapacity = 0;
+    std::uint32_t FCapacity = 0; // 0 with characters: borrowed
     std::pmr::memory_resource* FMemory;
 };
