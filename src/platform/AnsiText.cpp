@@ -8,6 +8,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,35 +33,25 @@ constexpr std::array<char16_t, 64> k1251High = {
     u'\u0451', u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
 };
 
-struct T1251Entry {
-    char16_t Code;
-    unsigned char Byte;
-};
-
-// The upper half sorted by code point, for the way back (0xC0..0xFF is arithmetic).
-constexpr std::array<T1251Entry, 64> k1251Reverse = [] {
-    std::array<T1251Entry, 64> table{};
-    for (unsigned i = 0; i < 64; ++i) table[i] = {k1251High[i], static_cast<unsigned char>(0x80 + i)};
-    std::sort(table.begin(), table.end(), [](const T1251Entry& A, const T1251Entry& B) { return A.Code < B.Code; });
+// Every byte's character, for the way in.
+constexpr std::array<char16_t, 256> kDecode1251 = [] {
+    std::array<char16_t, 256> table{};
+    for (unsigned b = 0; b < 0x80; ++b) table[b] = static_cast<char16_t>(b);
+    for (unsigned b = 0x80; b < 0xC0; ++b) table[b] = k1251High[b - 0x80];
+    for (unsigned b = 0xC0; b < 0x100; ++b) table[b] = static_cast<char16_t>(b + 0x350);
     return table;
 }();
 
-inline char16_t Decode1251(unsigned char AByte)
-{
-    if (AByte < 0x80) return AByte;
-    if (AByte >= 0xC0) return static_cast<char16_t>(AByte + 0x350);
-    return k1251High[AByte - 0x80];
-}
-
-inline char Encode1251(char32_t ACode)
-{
-    if (ACode < 0x80) return static_cast<char>(ACode);
-    if (ACode >= 0x410 && ACode <= 0x44F) return static_cast<char>(ACode - 0x350);
-    if (ACode > 0xFFFF) return kMissing;
-    const auto it = std::lower_bound(k1251Reverse.begin(), k1251Reverse.end(), ACode,
-                                     [](const T1251Entry& AEntry, char32_t ACode) { return AEntry.Code < ACode; });
-    return (it != k1251Reverse.end() && it->Code == ACode) ? static_cast<char>(it->Byte) : kMissing;
-}
+// The byte of every character below U+2200 (the code page's last one is
+// U+2122), '?' where it has none; characters above are looked up apart.
+constexpr char16_t kEncodeTableEnd = 0x2200;
+constexpr std::array<unsigned char, kEncodeTableEnd> kEncode1251 = [] {
+    std::array<unsigned char, kEncodeTableEnd> table{};
+    for (auto& byte : table) byte = kMissing;
+    for (unsigned b = 0; b < 256; ++b)
+        if (kDecode1251[b] < kEncodeTableEnd) table[kDecode1251[b]] = static_cast<unsigned char>(b);
+    return table;
+}();
 
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -78,29 +69,85 @@ inline char32_t NextCodePoint(std::u16string_view AText, std::size_t& i)
     return IsLowSurrogate(c) ? kReplacement : c;
 }
 
-std::u16string AnsiToWide1251(std::string_view AText)
+// Eight units at a time: a block of ASCII is copied, a block below U+2000
+// (ASCII and Cyrillic, the common case) goes through the table without a
+// branch per unit; anything else is taken one character at a time.
+constexpr std::size_t kBlock = 8;
+constexpr std::uint64_t kAsciiBytes = 0x8080808080808080u;
+constexpr std::uint64_t kAsciiUnits = 0xFF80FF80FF80FF80u;
+constexpr std::uint64_t kBelow2000Units = 0xE000E000E000E000u;
+
+inline std::uint64_t Load64(const void* AIn)
 {
-    std::u16string result(AText.size(), u'\0');
-    for (std::size_t i = 0; i < AText.size(); ++i) result[i] = Decode1251(static_cast<unsigned char>(AText[i]));
-    return result;
+    std::uint64_t word;
+    std::memcpy(&word, AIn, sizeof word);
+    return word;
 }
 
-std::string WideToAnsi1251(std::u16string_view AText)
+// The wide text of AText written at AOut (AText.size() units).
+void Decode1251(std::string_view AText, char16_t* AOut)
 {
-    std::string result;
-    result.reserve(AText.size());
-    for (std::size_t i = 0; i < AText.size();) {
-        const char16_t c = AText[i];
-        if (c < 0x80) {
-            result.push_back(static_cast<char>(c));
-            ++i;
+    const auto* in = reinterpret_cast<const unsigned char*>(AText.data());
+    const std::size_t size = AText.size();
+    std::size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        if ((Load64(in + i) & kAsciiBytes) == 0) {
+            for (std::size_t k = 0; k < kBlock; ++k) AOut[i + k] = in[i + k];
         } else {
-            const bool pair = IsHighSurrogate(c);
-            const char32_t code = NextCodePoint(AText, i);
-            result.push_back(pair || code == kReplacement ? kMissing : Encode1251(code));
+            for (std::size_t k = 0; k < kBlock; ++k) AOut[i + k] = kDecode1251[in[i + k]];
         }
     }
-    return result;
+    for (; i < size; ++i) AOut[i] = kDecode1251[in[i]];
+}
+
+// The bytes of AText written at AOut (AText.size() at most); answers how many.
+// A surrogate pair is one character the code page lacks: one '?'.
+std::size_t Encode1251(std::u16string_view AText, char* AOut)
+{
+    const char16_t* in = AText.data();
+    const std::size_t size = AText.size();
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < size;) {
+        if (i + kBlock <= size) {
+            const std::uint64_t units = Load64(in + i) | Load64(in + i + 4);
+            if ((units & kAsciiUnits) == 0) {
+                for (std::size_t k = 0; k < kBlock; ++k) AOut[used + k] = static_cast<char>(in[i + k]);
+                used += kBlock;
+                i += kBlock;
+                continue;
+            }
+            if ((units & kBelow2000Units) == 0) {
+                for (std::size_t k = 0; k < kBlock; ++k) AOut[used + k] = static_cast<char>(kEncode1251[in[i + k]]);
+                used += kBlock;
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(size, i + kBlock); i < end;) {
+            const char16_t c = in[i++];
+            if (c < kEncodeTableEnd) {
+                AOut[used++] = static_cast<char>(kEncode1251[c]);
+                continue;
+            }
+            if (IsHighSurrogate(c) && i < size && IsLowSurrogate(in[i])) ++i;
+            AOut[used++] = kMissing;
+        }
+    }
+    return used;
+}
+
+void AppendAnsiToWide1251(std::u16string& AOut, std::string_view AText)
+{
+    const std::size_t start = AOut.size();
+    AOut.resize(start + AText.size());
+    Decode1251(AText, AOut.data() + start);
+}
+
+void AppendWideToAnsi1251(std::string& AOut, std::u16string_view AText)
+{
+    const std::size_t start = AOut.size();
+    AOut.resize(start + AText.size()); // one byte per unit at most
+    AOut.resize(start + Encode1251(AText, AOut.data() + start));
 }
 
 // ---- iconv, for every other code page --------------------------------------
@@ -315,39 +362,70 @@ bool IsAscii(std::u16string_view AText)
 
 } // namespace
 
-std::u16string AnsiToWide(std::string_view AText)
+void AppendAnsiToWide(std::u16string& AOut, std::string_view AText)
 {
     TCodePage& page = Current();
     switch (page.Kind) {
-    case TCodePageKind::Windows1251: return AnsiToWide1251(AText);
-    case TCodePageKind::Utf8: return Utf8ToWide(AText);
+    case TCodePageKind::Windows1251: AppendAnsiToWide1251(AOut, AText); return;
+    case TCodePageKind::Utf8: AppendUtf8ToWide(AOut, AText); return;
     case TCodePageKind::Iconv: break;
     }
-    if (IsAscii(AText)) return std::u16string(AText.begin(), AText.end());
-    return AnsiToWideIconv(page.Iconv, AText);
+    if (IsAscii(AText))
+        AOut.append(AText.begin(), AText.end());
+    else
+        AOut += AnsiToWideIconv(page.Iconv, AText);
+}
+
+void AppendWideToAnsi(std::string& AOut, std::u16string_view AText)
+{
+    TCodePage& page = Current();
+    switch (page.Kind) {
+    case TCodePageKind::Windows1251: AppendWideToAnsi1251(AOut, AText); return;
+    case TCodePageKind::Utf8: AppendWideToUtf8(AOut, AText); return;
+    case TCodePageKind::Iconv: break;
+    }
+    if (IsAscii(AText))
+        AOut.append(AText.begin(), AText.end());
+    else
+        AOut += WideToAnsiIconv(page.Iconv, AText);
+}
+
+std::u16string AnsiToWide(std::string_view AText)
+{
+    std::u16string result;
+    AppendAnsiToWide(result, AText);
+    return result;
 }
 
 std::string WideToAnsi(std::u16string_view AText)
 {
-    TCodePage& page = Current();
-    switch (page.Kind) {
-    case TCodePageKind::Windows1251: return WideToAnsi1251(AText);
-    case TCodePageKind::Utf8: return WideToUtf8(AText);
-    case TCodePageKind::Iconv: break;
-    }
-    if (IsAscii(AText)) return std::string(AText.begin(), AText.end());
-    return WideToAnsiIconv(page.Iconv, AText);
+    std::string result;
+    AppendWideToAnsi(result, AText);
+    return result;
 }
 
 std::u16string Utf8ToWide(std::string_view AText)
 {
     std::u16string result;
-    result.reserve(AText.size());
+    AppendUtf8ToWide(result, AText);
+    return result;
+}
+
+std::string WideToUtf8(std::u16string_view AText)
+{
+    std::string result;
+    AppendWideToUtf8(result, AText);
+    return result;
+}
+
+void AppendUtf8ToWide(std::u16string& AOut, std::string_view AText)
+{
+    AOut.reserve(AOut.size() + AText.size());
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(AText[i]); };
     for (std::size_t i = 0; i < AText.size();) {
         const unsigned char lead = byte(i);
         if (lead < 0x80) {
-            result.push_back(lead);
+            AOut.push_back(lead);
             ++i;
             continue;
         }
@@ -378,40 +456,37 @@ std::u16string Utf8ToWide(std::string_view AText)
             ++taken;
         }
         if (!length || taken < length) {
-            result.push_back(kReplacement); // one for the whole broken piece
+            AOut.push_back(kReplacement); // one for the whole broken piece
         } else if (code >= 0x10000) {
-            result.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+            AOut.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            AOut.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
         } else {
-            result.push_back(static_cast<char16_t>(code));
+            AOut.push_back(static_cast<char16_t>(code));
         }
     }
-    return result;
 }
 
-std::string WideToUtf8(std::u16string_view AText)
+void AppendWideToUtf8(std::string& AOut, std::u16string_view AText)
 {
-    std::string result;
-    result.reserve(AText.size());
+    AOut.reserve(AOut.size() + AText.size());
     for (std::size_t i = 0; i < AText.size();) {
         if (AText[i] < 0x80) {
-            result.push_back(static_cast<char>(AText[i++]));
+            AOut.push_back(static_cast<char>(AText[i++]));
             continue;
         }
         const char32_t code = NextCodePoint(AText, i);
         if (code < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            AOut.push_back(static_cast<char>(0xC0 | (code >> 6)));
         } else if (code < 0x10000) {
-            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            AOut.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            AOut.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         } else {
-            result.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            result.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            AOut.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            AOut.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            AOut.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         }
-        result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        AOut.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-    return result;
 }
 
 const std::string& AnsiCodePageName()

@@ -11,10 +11,16 @@ inline constexpr const char* kDefaultAnsiCodePage = "WINDOWS-1251";
 
 std::u16string AnsiToWide(std::string_view AText);
 std::string WideToAnsi(std::u16string_view AText);
+// The same, appended to AOut: a caller that builds a file or a line in one
+// buffer pays no string of its own per text.
+void AppendAnsiToWide(std::u16string& AOut, std::string_view AText);
+void AppendWideToAnsi(std::string& AOut, std::u16string_view AText);
 
 // UTF-8 is the encoding of file names and of Qt's narrow strings on Linux.
 std::u16string Utf8ToWide(std::string_view AText);
 std::string WideToUtf8(std::u16string_view AText);
+void AppendUtf8ToWide(std::u16string& AOut, std::string_view AText);
+void AppendWideToUtf8(std::string& AOut, std::u16string_view AText);
 
 // The code page in force: read once from ZM_ANSI_CODEPAGE, or the default.
 const std::string& AnsiCodePageName();

@@ -80,6 +80,69 @@ TEST_F(AnsiTextTest, AllBytesRoundTripAndAgreeWithTheCLibrary)
     }
 }
 
+TEST_F(AnsiTextTest, EveryBmpCharacterNarrowsAsTheCLibrarySays)
+{
+    iconv_t descriptor = iconv_open("CP1251", "UTF-16LE");
+    ASSERT_NE(descriptor, reinterpret_cast<iconv_t>(-1));
+    for (char32_t code = 1; code <= 0xFFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) continue;
+        const char16_t wide = static_cast<char16_t>(code);
+        char in[2] = {static_cast<char>(wide & 0xFF), static_cast<char>(wide >> 8)};
+        char out[4] = {};
+        char* inPtr = in;
+        char* outPtr = out;
+        std::size_t inLeft = 2, outLeft = sizeof out;
+        const bool known = iconv(descriptor, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        const std::string expected = code == 0x98 ? "\x98" : known ? std::string(out, 1) : "?";
+        ASSERT_EQ(WideToAnsi(std::u16string_view(&wide, 1)), expected) << std::hex << int(code);
+    }
+    iconv_close(descriptor);
+}
+
+// Texts are converted eight units at a time where they are ASCII: a character
+// anywhere in a run, at a block's edge or in the tail, converts as it does alone.
+TEST_F(AnsiTextTest, EveryPositionConvertsAsTheCharacterAlone)
+{
+    const std::u16string pieces[] = {u"Я", u"€", u"№", u"中", u"😀", std::u16string(u"\xD800"),
+                                     std::u16string(u"\xDC00"), u"\x98", u"\x7F"};
+    for (const std::u16string_view background : {u"a", u"ж"}) {
+        for (const std::u16string& piece : pieces) {
+            for (std::size_t at = 0; at <= 18; ++at) {
+                std::u16string text;
+                std::string expected;
+                for (std::size_t i = 0; i < 18; ++i) {
+                    const std::u16string_view unit = i == at ? std::u16string_view(piece) : background;
+                    text += unit;
+                    expected += WideToAnsi(unit);
+                }
+                ASSERT_EQ(WideToAnsi(text), expected) << "at " << at;
+                if (piece.size() == 1 && (piece[0] < 0xD800 || piece[0] > 0xDFFF) && piece != u"中") {
+                    ASSERT_EQ(AnsiToWide(expected), text) << "at " << at;
+                }
+            }
+        }
+    }
+    // A pair cut by the end of the text, and one across a block's edge.
+    EXPECT_EQ(WideToAnsi(std::u16string(7, u'a') + u"😀b"), "aaaaaaa?b");
+    EXPECT_EQ(WideToAnsi(std::u16string(15, u'a') + u"\xD83D"), std::string(15, 'a') + "?");
+}
+
+TEST_F(AnsiTextTest, AppendingKeepsWhatIsThereInEveryCodePage)
+{
+    for (const char* codePage : {"WINDOWS-1251", "UTF-8", "KOI8-R"}) {
+        SetAnsiCodePage(codePage);
+        std::string narrow = "head ";
+        AppendWideToAnsi(narrow, u"Привет, world");
+        EXPECT_EQ(narrow, "head " + WideToAnsi(u"Привет, world")) << codePage;
+        AppendWideToAnsi(narrow, u"");
+        EXPECT_EQ(narrow, "head " + WideToAnsi(u"Привет, world")) << codePage;
+        std::u16string wide = u"head ";
+        AppendAnsiToWide(wide, WideToAnsi(u"Привет, world"));
+        EXPECT_EQ(wide, u"head Привет, world") << codePage;
+    }
+}
+
 TEST_F(AnsiTextTest, Utf8CodePageIsUtf8)
 {
     SetAnsiCodePage("UTF-8");
