@@ -1,10 +1,12 @@
 // Messages per second through the log window (TFormLog::Log: codes, format,
-// time, image, line bookkeeping, cap) against inserting the same final texts
-// at the top of a bare QTreeWidget cleared at the same cap. 30000 messages per
+// time, image, line bookkeeping, cap) against inserting the same final texts,
+// held as UTF-16 strings like every text of the program, at the top of a bare
+// QTreeWidget cleared at the same cap. 30000 messages per
 // iteration, so the cap clears the window twice. Both hidden (the program's
 // usual state, no DEBUG switch) and both shown (DEBUG). The window puts its
 // lines into the view in batches; the last batch is inserted inside the
-// timing. Painting is left out for both. Runs offscreen unless told
+// timing. Painting is left out for both. Each iteration starts from a
+// trimmed heap, so the order of the runs does not weigh on the figures. Runs offscreen unless told
 // otherwise; the ratios of the rates are printed at the end.
 #include "logwindow/unLogFormTree.h"
 #include "platform/AnsiText.h"
@@ -16,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,16 +53,17 @@ const std::vector<TMessage>& Messages()
     return messages;
 }
 
-// The texts the window shows for the same messages, built once outside the timing.
-const std::vector<QString>& ShownTexts()
+// The texts the window shows for the same messages, built once before the
+// runs and held as the program holds text (UTF-16 strings).
+const std::vector<std::u16string>& ShownTexts()
 {
-    static const std::vector<QString> texts = [] {
-        TFormLog form;
-        std::vector<QString> result;
+    static const std::vector<std::u16string> texts = [] {
+        std::vector<std::u16string> result;
         result.reserve(kMessages);
+        TFormLog form;
         for (const TMessage& message : Messages()) {
             form.Log(message.Group, message.Type, kFormat, message.Params);
-            result.push_back(form.Lines().back().Item->text(0));
+            result.push_back(form.Lines().back().Item->text(0).toStdU16String());
         }
         return result;
     }();
@@ -90,6 +94,7 @@ void LogWindow(benchmark::State& AState, bool AShown)
         if (form->Tree()->topLevelItemCount() != static_cast<int>(kMessages % (kCap + 1)))
             AState.SkipWithError("the cap did not clear as designed");
         form.reset();
+        ::malloc_trim(0);
         AState.ResumeTiming();
     }
     AState.SetItemsProcessed(AState.iterations() * kMessages);
@@ -97,7 +102,7 @@ void LogWindow(benchmark::State& AState, bool AShown)
 
 void BareTreeWidget(benchmark::State& AState, bool AShown)
 {
-    const std::vector<QString>& texts = ShownTexts();
+    const std::vector<std::u16string>& texts = ShownTexts();
     for (auto _ : AState) {
         AState.PauseTiming();
         auto tree = std::make_unique<QTreeWidget>();
@@ -105,13 +110,13 @@ void BareTreeWidget(benchmark::State& AState, bool AShown)
         Prepare(*tree, AShown);
         std::size_t held = 0;
         AState.ResumeTiming();
-        for (const QString& text : texts) {
+        for (const std::u16string& text : texts) {
             if (held > kCap) {
                 tree->clear();
                 held = 0;
             }
             auto* item = new QTreeWidgetItem();
-            item->setText(0, text);
+            item->setText(0, QString::fromStdU16String(text));
             tree->insertTopLevelItem(0, item);
             ++held;
         }
@@ -119,6 +124,7 @@ void BareTreeWidget(benchmark::State& AState, bool AShown)
         if (tree->topLevelItemCount() != static_cast<int>(kMessages % (kCap + 1)))
             AState.SkipWithError("the cap did not clear as designed");
         tree.reset();
+        ::malloc_trim(0);
         AState.ResumeTiming();
     }
     AState.SetItemsProcessed(AState.iterations() * kMessages);
@@ -181,6 +187,9 @@ int main(int argc, char** argv)
     PinFormatSettings(HomeFormatSettings());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Messages();
+    ShownTexts();
+    ::malloc_trim(0);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

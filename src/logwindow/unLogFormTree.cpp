@@ -16,12 +16,70 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr std::u16string_view kLineTimeFormat = u"nn:ss:zzz";
 constexpr std::u16string_view kCommandFormat = u"Команда \"%s\"";
+
+// A line of the window: its text, and its type's image shared with every
+// line of that type. Both are answered on request, so a line holds no item
+// data lists of its own; roles it does not keep go to the standard item.
+class TLogLineItem : public QTreeWidgetItem {
+public:
+    TLogLineItem(QString AText, const QVariant& AImage) : FText(std::move(AText)), FImage(AImage) {}
+
+    QVariant data(int AColumn, int ARole) const override
+    {
+        if (AColumn == 0) {
+            if (ARole == Qt::DisplayRole || ARole == Qt::EditRole) return FText;
+            if (ARole == Qt::DecorationRole && FImage.isValid()) return FImage;
+        }
+        return QTreeWidgetItem::data(AColumn, ARole);
+    }
+    void setData(int AColumn, int ARole, const QVariant& AValue) override
+    {
+        if (AColumn == 0 && (ARole == Qt::DisplayRole || ARole == Qt::EditRole)) {
+            FText = AValue.toString();
+            emitDataChanged();
+            return;
+        }
+        if (AColumn == 0 && ARole == Qt::DecorationRole) FImage = QVariant(); // an image set later wins
+        QTreeWidgetItem::setData(AColumn, ARole, AValue);
+    }
+    // The line with its sub-lines, each a copy of its own kind; no recursion,
+    // so no depth of nesting can exhaust the stack.
+    QTreeWidgetItem* clone() const override
+    {
+        QTreeWidgetItem* root = CopyOne(*this);
+        std::vector<std::pair<const QTreeWidgetItem*, QTreeWidgetItem*>> work{{this, root}};
+        while (!work.empty()) {
+            const auto [source, copy] = work.back();
+            work.pop_back();
+            for (int i = 0; i < source->childCount(); ++i) {
+                QTreeWidgetItem* child = CopyOne(*source->child(i));
+                copy->addChild(child);
+                work.emplace_back(source->child(i), child);
+            }
+        }
+        return root;
+    }
+
+private:
+    // One item without its children (the copy constructors leave them out).
+    static QTreeWidgetItem* CopyOne(const QTreeWidgetItem& AItem)
+    {
+        if (const auto* line = dynamic_cast<const TLogLineItem*>(&AItem)) return new TLogLineItem(*line);
+        return new QTreeWidgetItem(AItem);
+    }
+
+    QString FText;
+    QVariant FImage;
+};
 
 QSize ScreenSize()
 {
@@ -95,16 +153,20 @@ void TFormLog::SetOnCommand(TVelkMessage AHandler)
 std::int32_t TFormLog::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                            const TParams& AParams)
 {
-    std::u16string formatted;
-    std::u16string_view text;
     try {
-        formatted = AnsiToWide(Format(AnsiFormat(AMsg), AParams));
-        text = formatted;
+        std::u16string formatted;
+        std::u16string_view text;
+        try {
+            formatted = AnsiToWide(Format(AnsiFormat(AMsg), AParams));
+            text = formatted;
+        } catch (...) {
+            text = AMsg; // the arguments do not fit the format
+        }
+        InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
+        return 1;
     } catch (...) {
-        text = AMsg; // the arguments do not fit the format
+        return -1; // a log call never raises, not even out of memory
     }
-    InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
-    return 1;
 }
 
 const std::string& TFormLog::AnsiFormat(std::u16string_view AMsg)
@@ -112,9 +174,13 @@ const std::string& TFormLog::AnsiFormat(std::u16string_view AMsg)
     // The code page is a setting: a change of it makes the kept text stale.
     const std::string& codePage = AnsiCodePageName();
     if (AMsg != FFormat || codePage != FFormatCodePage) {
-        FAnsiFormat = WideToAnsi(AMsg);
-        FFormat = AMsg;
-        FFormatCodePage = codePage;
+        // Made aside and swapped in, so a failure leaves the kept pair intact.
+        std::string ansi = WideToAnsi(AMsg);
+        std::u16string format(AMsg);
+        std::string page = codePage;
+        FAnsiFormat.swap(ansi);
+        FFormat.swap(format);
+        FFormatCodePage.swap(page);
     }
     return FAnsiFormat;
 }
@@ -123,7 +189,7 @@ const std::u16string& TFormLog::LineTime()
 {
     const TDateTime moment = Now();
     const char16_t separator = FormatSettings().TimeSeparator; // the one setting the pattern uses
-    if (moment != FTimeMoment || separator != FTimeSeparator || FTimeText.empty()) {
+    if (moment != FTimeMoment || separator != FTimeSeparator) {
         FTimeText = FormatDateTime(kLineTimeFormat, moment);
         FTimeMoment = moment;
         FTimeSeparator = separator;
@@ -158,28 +224,30 @@ QTreeWidgetItem* TFormLog::InsertLine(TLogTypeMessage AType, std::int32_t AId, s
     *out++ = u' ';
     for (const std::u16string_view piece : AText) out = std::copy(piece.begin(), piece.end(), out);
 
-    // The item is complete before it joins the tree, so the model announces
-    // one insertion and no changes.
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, text);
-    if (AType < FTypeImages.size() && FTypeImages[AType].isValid()) item->setData(0, Qt::DecorationRole, FTypeImages[AType]);
-
-    // The parent is looked up before this line's own identifier is known, so
-    // a line never stands under itself.
-    if (QTreeWidgetItem* parent = ParentItem(AParentId))
-        parent->insertChild(0, item);
-    else
-        Postpone(item);
-
-    FLines.push_back({AId, item});
-    if (AId != 0) FFirstLineOfId.try_emplace(AId, item);
-    return item;
+    // The parent is looked up before this line's own identifier is known, so a
+    // line never stands under itself.
+    QTreeWidgetItem* parent = ParentItem(AParentId);
+    // The entry first, so a failure below leaves neither entry nor item.
+    FLines.push_back({AId, nullptr});
+    try {
+        auto item = std::make_unique<TLogLineItem>(std::move(text), AType < FTypeImages.size() ? FTypeImages[AType]
+                                                                                               : QVariant());
+        if (!parent) FPending.push_back(item.get());
+        FLines.back().Item = item.release(); // FPending's now, or the parent's just below
+        if (parent) parent->insertChild(0, FLines.back().Item);
+    } catch (...) {
+        FLines.pop_back();
+        throw;
+    }
+    if (AId != 0) FFirstLineOfId.try_emplace(AId, FLines.back().Item);
+    if (!parent) ScheduleInsert();
+    return FLines.back().Item;
 }
 
-void TFormLog::Postpone(QTreeWidgetItem* AItem)
+void TFormLog::ScheduleInsert()
 {
-    FPending.push_back(AItem);
-    // A hidden window waits for its showEvent.
+    // A hidden window waits for its showEvent; a shown one inserts the lines
+    // of this turn of the event loop together at its next.
     if (FPending.size() == 1 && isVisible())
         QMetaObject::invokeMethod(this, [this] { InsertPending(); }, Qt::QueuedConnection);
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,7 +49,8 @@ public:
     // Shows the command entry while a handler is set.
     void SetOnCommand(TVelkMessage AHandler) override;
     // "[type] group: text" as one top-level line; the unformatted text when
-    // the arguments do not fit the format. Answers 1.
+    // the arguments do not fit the format. Answers 1 (-1 only when even the
+    // line cannot be made). Never raises.
     std::int32_t Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                      const TParams& AParams = {}) override;
     // One line with the time, first under the earliest line whose identifier
@@ -81,8 +83,8 @@ private:
     QTreeWidgetItem* InsertLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                                 std::initializer_list<std::u16string_view> AText);
     QTreeWidgetItem* ParentItem(std::int32_t AParentId) const;
-    // A new top-level line waits for the next insertion into the tree view.
-    void Postpone(QTreeWidgetItem* AItem);
+    // Arranges for the waiting lines to join the tree view.
+    void ScheduleInsert();
     // Puts the waiting top-level lines into the tree view, newest on top.
     void InsertPending();
     // The moment's "nn:ss:zzz"; many lines share a millisecond, so the text of
@@ -104,7 +106,7 @@ private:
     std::vector<QTreeWidgetItem*> FPending;
     // The image of each type as item data, shared by every line of that type.
     std::array<QVariant, 4> FTypeImages;
-    TDateTime FTimeMoment = -1;
+    TDateTime FTimeMoment = std::numeric_limits<TDateTime>::quiet_NaN(); // no moment yet
     char16_t FTimeSeparator = 0;
     std::u16string FTimeText;
     std::u16string FFormat;

@@ -5,6 +5,8 @@
 
 #include "LogWindowTestSupport.h"
 
+#include "platform/AnsiText.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -105,6 +107,38 @@ private slots:
         QCOMPARE(FForm->Lines()[0].Item, FForm->Tree()->topLevelItem(0));
     }
 
+    void lineTimeFollowsClockAndSettings()
+    {
+        const TPinnedMoment pinned;
+        TDateTime now = EncodeDateTime({2024, 3, 5, 14, 7, 9, 123});
+        SetClock([&] { return now; });
+        FForm->Log(lgGeneral, ltInformation, u"a");
+        FForm->Log(lgGeneral, ltInformation, u"b");
+        now = EncodeDateTime({2024, 3, 5, 15, 8, 10, 5});
+        FForm->Log(lgGeneral, ltInformation, u"c");
+        TFormatSettings dashed = HomeFormatSettings();
+        dashed.TimeSeparator = u'-';
+        PinFormatSettings(dashed);
+        FForm->Log(lgGeneral, ltInformation, u"d");
+        QCOMPARE(TopLevelTexts(*FForm->Tree()),
+                 (QStringList{"08-10-005 [I] Gen: d", "08:10:005 [I] Gen: c", "07:09:123 [I] Gen: b",
+                              "07:09:123 [I] Gen: a"}));
+    }
+
+    void formatFollowsTheCodePage()
+    {
+        struct TRestoreCodePage {
+            std::string Name = AnsiCodePageName();
+            ~TRestoreCodePage() { SetAnsiCodePage(Name); }
+        } restore;
+        const TPinnedMoment moment;
+        FForm->Log(lgGeneral, ltInformation, u"日本 %s", {u"x"});
+        SetAnsiCodePage("UTF-8");
+        FForm->Log(lgGeneral, ltInformation, u"日本 %s", {u"x"});
+        QCOMPARE(TopLevelTexts(*FForm->Tree()),
+                 (QStringList{kLineTime + "[I] Gen: 日本 x", kLineTime + "[I] Gen: ?? x"}));
+    }
+
     void newestLineOnTop()
     {
         const TPinnedMoment moment;
@@ -160,6 +194,26 @@ private slots:
         if (!square.isValid()) return;
         QCOMPARE(IconPixel(icon, 8, 8), square);
         QCOMPARE(IconPixel(icon, 2, 2), QColor(Qt::white));
+    }
+
+    void lineCopiesKeepTextImageAndSubLines()
+    {
+        const TPinnedMoment moment;
+        QTreeWidgetItem* parent = FForm->AddLine(ltError, 1, 0, u"parent");
+        FForm->AddLine(ltWarning, 2, 1, u"child");
+        FForm->AddLine(ltNone, 0, 2, u"grandchild");
+        std::unique_ptr<QTreeWidgetItem> copy(parent->clone());
+        QCOMPARE(copy->text(0), kLineTime + "parent");
+        QCOMPARE(IconPixel(copy->icon(0), 8, 8), QColor(255, 0, 0));
+        QCOMPARE(ChildTexts(*copy), QStringList{kLineTime + "child"});
+        QCOMPARE(IconPixel(copy->child(0)->icon(0), 8, 8), QColor(255, 0, 255));
+        QCOMPARE(ChildTexts(*copy->child(0)), QStringList{kLineTime + "grandchild"});
+
+        // Text and image set later replace the line's own.
+        parent->setText(0, QStringLiteral("renamed"));
+        parent->setIcon(0, QIcon());
+        QCOMPARE(parent->text(0), QStringLiteral("renamed"));
+        QVERIFY(parent->icon(0).isNull());
     }
 
     void capClearsPastTenThousand()
