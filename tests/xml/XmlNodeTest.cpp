@@ -343,6 +343,25 @@ TEST_F(XmlNode, RemovedNodeLivesWithItsLastReference)
     EXPECT_EQ(TCountedNode::Alive, 0);
 }
 
+TEST_F(XmlNode, ParsedNodeOutlivesItsTree)
+{
+    // Parsed nodes keep their names and texts in the memory of their parse:
+    // a removed one must keep that memory after the rest of the tree is gone.
+    XmlCheck(FRoot->SetXml(u"<a><b x=\"1\">t&lt;</b><c><d>u</d></c></a>"));
+    ComPtr<IVelkXmlNode1> b(FRoot->FindChild(u"b"));
+    ComPtr<IVelkXmlNode1> c(FRoot->FindChild(u"c"));
+    WordBool found = wbFalse;
+    XmlCheck(ChildList(FRoot.get())->Remove(c.get(), found));
+    FRoot.reset();
+    std::u16string xml;
+    EXPECT_EQ(c->GetXml(xml), S_OK);
+    EXPECT_EQ(Show(xml), "<c><d>u</d></c>");
+    EXPECT_EQ(b->GetXml(xml), E_UNEXPECTED) << "freed with its tree";
+    XmlCheck(c->SetText(u"longer than before"));
+    XmlCheck(c->SetName(u"renamed"));
+    EXPECT_EQ(Show(NameOf(c.get())), "renamed");
+}
+
 TEST_F(XmlNode, RemoveWithoutOtherReferenceEndsTheNode)
 {
     auto* a = new TCountedNode;
