@@ -1,13 +1,15 @@
 // Messages per second through the log window (TFormLog::Log: codes, format,
 // time, image, line bookkeeping, cap) against inserting the same final texts,
 // held as UTF-16 strings like every text of the program, at the top of a bare
-// QTreeWidget cleared at the same cap. 30000 messages per
-// iteration, so the cap clears the window twice. Both hidden (the program's
-// usual state, no DEBUG switch) and both shown (DEBUG). The window puts its
-// lines into the view in batches; the last batch is inserted inside the
-// timing. Painting is left out for both. Each iteration starts from a
-// trimmed heap, so the order of the runs does not weigh on the figures. Runs offscreen unless told
-// otherwise; the ratios of the rates are printed at the end.
+// QTreeWidget cleared at the same cap. 30000 messages per iteration, so the
+// cap clears the window twice. Both hidden (the program's usual state, no
+// DEBUG switch) and both shown (DEBUG). The window puts its lines into the
+// view in batches; the last batch is inserted inside the timing. Painting is
+// left out for both. Each iteration starts from a trimmed heap, so the order
+// of the runs weighs less on the figures. Runs offscreen unless told
+// otherwise; the ratios of the rates are printed at the end. On a shared
+// machine add --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true.
 #include "logwindow/unLogFormTree.h"
 #include "platform/AnsiText.h"
 #include "platform/RegionalSettings.h"
@@ -92,7 +94,7 @@ void LogWindow(benchmark::State& AState, bool AShown)
         benchmark::DoNotOptimize(form->Tree());
         AState.PauseTiming();
         if (form->Tree()->topLevelItemCount() != static_cast<int>(kMessages % (kCap + 1)))
-            AState.SkipWithError("the cap did not clear as designed");
+            AState.SkipWithError("the cap did not clear the lines");
         form.reset();
         ::malloc_trim(0);
         AState.ResumeTiming();
@@ -122,7 +124,7 @@ void BareTreeWidget(benchmark::State& AState, bool AShown)
         }
         AState.PauseTiming();
         if (tree->topLevelItemCount() != static_cast<int>(kMessages % (kCap + 1)))
-            AState.SkipWithError("the cap did not clear as designed");
+            AState.SkipWithError("the cap did not clear the lines");
         tree.reset();
         ::malloc_trim(0);
         AState.ResumeTiming();

@@ -5,9 +5,10 @@
 TLogForm::TLogForm(TVelkXmlNode1* ANode) : TLogDocumentA(lWindow, nullptr, {})
 {
     if (!CanCreateWindows()) return;
-    FForm = new TFormLog();
-    DestroyWithApplication(FForm.data());
-    if (ANode) FConfigForm = std::make_unique<TConfigForm>(ANode, FForm.data());
+    auto form = std::make_unique<TFormLog>(); // held here until every step is done
+    DestroyWithApplication(form.get());
+    if (ANode) FConfigForm = std::make_unique<TConfigForm>(ANode, form.get());
+    FForm = form.release();
 }
 
 TLogForm::~TLogForm()
