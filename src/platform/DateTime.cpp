@@ -4,11 +4,16 @@
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -62,42 +67,79 @@ TDateTime Combine(TDateTime ADate, TDateTime ATime)
 
 // ---- formatting ---------------------------------------------------------------
 
-void AppendNumber(std::u16string& AOut, int AValue, int ADigits)
-{
-    char16_t buffer[12];
-    int length = 0;
-    unsigned value = static_cast<unsigned>(AValue < 0 ? -AValue : AValue);
-    do {
-        buffer[length++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (length < ADigits) buffer[length++] = u'0';
-    if (AValue < 0) AOut.push_back(u'-');
-    while (length) AOut.push_back(buffer[--length]);
-}
-
 char16_t Lower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-void AppendFormatted(std::u16string& AOut, std::u16string_view APattern, const TDateTimeParts& AParts,
-                     const TFormatSettings& ASettings)
+// The values a pattern's fields show, in the order of TField.
+enum TField : std::uint8_t { fYear, fYear2, fMonth, fDay, fHour, fMinute, fSecond, fMilliSecond, fLiteral };
+using TFieldValues = std::array<unsigned, fLiteral>;
+
+TFieldValues FieldValues(const TDateTimeParts& AParts)
 {
+    const auto value = [](int AValue) { return static_cast<unsigned>(AValue); };
+    return {value(AParts.Year),   value(AParts.Year % 100), value(AParts.Month),  value(AParts.Day),
+            value(AParts.Hour),   value(AParts.Minute),     value(AParts.Second), value(AParts.MilliSecond)};
+}
+
+// How a field's value is written: the values of the calendar's parts bound
+// each field's width (hours below 100, years below 10000, ...).
+enum class TWidth : std::uint8_t { Two, Three, Four, AtLeastOne };
+
+// A pattern read once: fields to fill in and the literal text between them,
+// the separators already put in.
+struct TPattern {
+    struct TPiece {
+        TField Field;
+        TWidth Width;
+        std::uint32_t Start, Length; // of a literal in Text
+    };
+    std::vector<TPiece> Pieces;
+    std::u16string Text;
+    std::string AsciiText;      // Text's bytes when IsAscii
+    bool IsAscii = true;
+    std::size_t MaxLength = 0; // of a value's text
+
+    void AddLiteral(std::u16string_view ALiteral)
+    {
+        if (ALiteral.empty()) return;
+        if (Pieces.empty() || Pieces.back().Field != fLiteral)
+            Pieces.push_back({fLiteral, TWidth::AtLeastOne, static_cast<std::uint32_t>(Text.size()), 0});
+        Text += ALiteral;
+        Pieces.back().Length += static_cast<std::uint32_t>(ALiteral.size());
+        MaxLength += ALiteral.size();
+    }
+
+    // ADigits: at least 1, 2, 3 (milliseconds) or 4 (years).
+    void AddField(TField AField, int ADigits)
+    {
+        const TWidth width = ADigits == 4 ? TWidth::Four
+                             : ADigits == 3 ? TWidth::Three
+                             : ADigits == 2 ? TWidth::Two
+                                            : TWidth::AtLeastOne;
+        Pieces.push_back({AField, width, 0, 0});
+        MaxLength += AField == fYear ? 4 : AField == fMilliSecond ? 3 : 2;
+    }
+};
+
+TPattern ReadPattern(std::u16string_view APattern, const TFormatSettings& ASettings)
+{
+    TPattern result;
     char16_t lastToken = 0;
     for (std::size_t i = 0; i < APattern.size();) {
         const char16_t c = APattern[i];
         if (c == u'"' || c == u'\'') {
             const std::size_t close = APattern.find(c, i + 1);
             const std::size_t end = close == std::u16string_view::npos ? APattern.size() : close;
-            AOut.append(APattern.substr(i + 1, end - i - 1));
+            result.AddLiteral(APattern.substr(i + 1, end - i - 1));
             i = end + 1;
             continue;
         }
-        if (c == u'/') { AOut.push_back(ASettings.DateSeparator); ++i; continue; }
-        if (c == u':') { AOut.push_back(ASettings.TimeSeparator); ++i; continue; }
+        if (c == u'/') { result.AddLiteral({&ASettings.DateSeparator, 1}); ++i; continue; }
+        if (c == u':') { result.AddLiteral({&ASettings.TimeSeparator, 1}); ++i; continue; }
         char16_t token = Lower(c);
-        if (token < u'a' || token > u'z') { AOut.push_back(c); ++i; continue; }
+        if (token < u'a' || token > u'z') { result.AddLiteral(APattern.substr(i, 1)); ++i; continue; }
         std::size_t count = 1;
         while (i + count < APattern.size() && Lower(APattern[i + count]) == token) ++count;
         // After an hour, the next "m" is minutes; literals in between do not count.
@@ -105,17 +147,79 @@ void AppendFormatted(std::u16string& AOut, std::u16string_view APattern, const T
         lastToken = token;
         const int digits = count >= 2 ? 2 : 1;
         switch (token) {
-        case u'y': AppendNumber(AOut, count <= 2 ? AParts.Year % 100 : AParts.Year, count <= 2 ? 2 : 4); break;
-        case u'm': AppendNumber(AOut, AParts.Month, digits); break;
-        case u'd': AppendNumber(AOut, AParts.Day, digits); break;
-        case u'h': AppendNumber(AOut, AParts.Hour, digits); break;
-        case u'n': AppendNumber(AOut, AParts.Minute, digits); break;
-        case u's': AppendNumber(AOut, AParts.Second, digits); break;
-        case u'z': AppendNumber(AOut, AParts.MilliSecond, count >= 2 ? 3 : 1); break;
-        default: AOut.append(APattern.substr(i, count)); break;
+        case u'y': result.AddField(count <= 2 ? fYear2 : fYear, count <= 2 ? 2 : 4); break;
+        case u'm': result.AddField(fMonth, digits); break;
+        case u'd': result.AddField(fDay, digits); break;
+        case u'h': result.AddField(fHour, digits); break;
+        case u'n': result.AddField(fMinute, digits); break;
+        case u's': result.AddField(fSecond, digits); break;
+        case u'z': result.AddField(fMilliSecond, count >= 2 ? 3 : 1); break;
+        default: result.AddLiteral(APattern.substr(i, count)); break;
         }
         i += count;
     }
+    for (const char16_t c : result.Text) result.IsAscii = result.IsAscii && c < 0x80;
+    if (result.IsAscii) result.AsciiText.assign(result.Text.begin(), result.Text.end());
+    return result;
+}
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+template <class C>
+C* WritePair(C* AOut, unsigned AValue)
+{
+    AOut[0] = static_cast<C>(kDigitPairs[2 * AValue]);
+    AOut[1] = static_cast<C>(kDigitPairs[2 * AValue + 1]);
+    return AOut + 2;
+}
+
+// AValue in AWidth; answers the end. Values below 1000 take AtLeastOne.
+template <class C>
+C* WriteNumber(C* AOut, unsigned AValue, TWidth AWidth)
+{
+    switch (AWidth) {
+    case TWidth::Two: return WritePair(AOut, AValue);
+    case TWidth::Four: return WritePair(WritePair(AOut, AValue / 100), AValue % 100);
+    case TWidth::AtLeastOne:
+        if (AValue < 10) {
+            *AOut = static_cast<C>('0' + AValue);
+            return AOut + 1;
+        }
+        if (AValue < 100) return WritePair(AOut, AValue);
+        [[fallthrough]];
+    case TWidth::Three: *AOut = static_cast<C>('0' + AValue / 100); return WritePair(AOut + 1, AValue % 100);
+    }
+    return AOut;
+}
+
+// Writes APattern filled with AValues at AOut, which has room for its
+// MaxLength; answers the end. Wide text, or ASCII bytes when the pattern's
+// literals are ASCII.
+template <class C>
+C* WriteFormatted(C* AOut, const TPattern& APattern, const TFieldValues& AValues)
+{
+    const C* const literals = [&] {
+        if constexpr (std::is_same_v<C, char>)
+            return APattern.AsciiText.data();
+        else
+            return APattern.Text.data();
+    }();
+    for (const TPattern::TPiece& piece : APattern.Pieces) {
+        if (piece.Field != fLiteral)
+            AOut = WriteNumber(AOut, AValues[piece.Field], piece.Width);
+        else if (piece.Length == 1) // a separator, mostly
+            *AOut++ = literals[piece.Start];
+        else
+            AOut = std::copy_n(literals + piece.Start, piece.Length, AOut);
+    }
+    return AOut;
 }
 
 // ---- parsing ------------------------------------------------------------------
@@ -254,22 +358,152 @@ bool ParseDateTime(std::basic_string_view<C> AText, TDateTime& AResult, const TL
     return true;
 }
 
+// ---- the text forms in force ---------------------------------------------------------
+
+// The settings' patterns and layout, read once for as long as the settings
+// stay the same: one per thread, so no lock.
+struct TSettingsForms {
+    explicit TSettingsForms(const TFormatSettings& ASettings)
+        : Settings(ASettings), Date(ReadPattern(ASettings.ShortDateFormat, ASettings)),
+          Time(ReadPattern(ASettings.LongTimeFormat, ASettings)), Parse(Layout(ASettings))
+    {
+        AsciiLayout = Parse.DateSeparator < 0x80 && Parse.DateLiteral < 0x80 && Parse.TimeSeparator < 0x80 &&
+                      Parse.TimeLiteral < 0x80;
+    }
+
+    TFormatSettings Settings;
+    TPattern Date;
+    TPattern Time;
+    TLayout Parse;
+    bool AsciiLayout = true; // every byte of a date-time text in these settings is ASCII
+};
+
+bool SameText(const std::u16string& A, const std::u16string& B)
+{
+    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+}
+
+// What the text forms depend on.
+bool SameForms(const TFormatSettings& A, const TFormatSettings& B)
+{
+    return A.DateSeparator == B.DateSeparator && A.TimeSeparator == B.TimeSeparator &&
+           SameText(A.ShortDateFormat, B.ShortDateFormat) && SameText(A.LongTimeFormat, B.LongTimeFormat);
+}
+
+const TSettingsForms& FormsOf(const TFormatSettings& ASettings)
+{
+    thread_local std::optional<TSettingsForms> forms;
+    if (!forms || !SameForms(forms->Settings, ASettings)) forms.emplace(ASettings);
+    return *forms;
+}
+
+// The last few patterns of FormatDateTime (a log writes one or two, again and
+// again), per thread.
+const TPattern& PatternOf(std::u16string_view APattern, const TFormatSettings& ASettings)
+{
+    struct TKept {
+        std::u16string Source;
+        char16_t DateSeparator, TimeSeparator;
+        TPattern Pattern;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<std::optional<TKept>, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const std::optional<TKept>& entry : kept)
+        if (entry && entry->Source == APattern && entry->DateSeparator == ASettings.DateSeparator &&
+            entry->TimeSeparator == ASettings.TimeSeparator)
+            return entry->Pattern;
+    std::optional<TKept>& entry = kept[next];
+    next = (next + 1) % kKept;
+    entry.emplace(TKept{std::u16string(APattern), ASettings.DateSeparator, ASettings.TimeSeparator,
+                        ReadPattern(APattern, ASettings)});
+    return entry->Pattern;
+}
+
+// DateTimeToStr's text appended to AOut.
+template <class C>
+void AppendDateTime(std::basic_string<C>& AOut, TDateTime AValue, const TSettingsForms& AForms)
+{
+    const TDateTimeParts parts = DecodeDateTime(AValue);
+    const TFieldValues values = FieldValues(parts);
+    const bool withTime = parts.Hour || parts.Minute || parts.Second;
+    const std::size_t start = AOut.size();
+    AOut.resize(start + AForms.Date.MaxLength + (withTime ? 1 + AForms.Time.MaxLength : 0));
+    C* out = WriteFormatted(AOut.data() + start, AForms.Date, values);
+    if (withTime) {
+        *out++ = C(' ');
+        out = WriteFormatted(out, AForms.Time, values);
+    }
+    AOut.resize(static_cast<std::size_t>(out - AOut.data()));
+}
+
 // ---- the clock ----------------------------------------------------------------
 
 std::mutex gClockLock;
 TClock gClock;
+std::atomic<bool> gClockSet{false}; // the system clock needs no lock
 
-TDateTime SystemNow()
+// The local date and time of one second, kept per thread while the seconds
+// and the time zone stay the same: localtime_r takes a lock and searches the
+// zone's transitions, and a log writes many lines within one second.
+struct TLocalSecond {
+    std::time_t Second = 0;
+    const char* ZoneNames[2] = {nullptr, nullptr}; // tzset() changes these with the zone
+    long ZoneOffset = 0;
+    int ZoneDaylight = 0;
+    TDateTimeParts Parts;
+    bool Valid = false;
+
+    bool Holds(std::time_t ASecond) const
+    {
+        return Valid && Second == ASecond && ZoneNames[0] == tzname[0] && ZoneNames[1] == tzname[1] &&
+               ZoneOffset == timezone && ZoneDaylight == daylight;
+    }
+
+    void Read(std::time_t ASecond)
+    {
+        tm local{};
+        localtime_r(&ASecond, &local); // a failure leaves day 0 of month 1 of 1900, which the check below refuses
+        Second = ASecond;
+        ZoneNames[0] = tzname[0];
+        ZoneNames[1] = tzname[1];
+        ZoneOffset = timezone;
+        ZoneDaylight = daylight;
+        Parts = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                 std::min(local.tm_sec, 59), 0};
+        TDateTime date = 0;
+        if (!TryEncodeDate(Parts.Year, Parts.Month, Parts.Day, date)) {
+            // A moment outside the calendar reads as day 0 at its time of day.
+            const TDateTimeParts dayZero;
+            Parts.Year = dayZero.Year;
+            Parts.Month = dayZero.Month;
+            Parts.Day = dayZero.Day;
+        }
+        Valid = true;
+    }
+};
+
+TDateTimeParts SystemNowParts()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
+    return LocalDateTimeParts(now.tv_sec, now.tv_nsec);
+}
+
+TDateTime PartsToDateTime(const TDateTimeParts& AParts)
+{
     TDateTime date = 0, time = 0;
-    TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date);
-    TryEncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(now.tv_nsec / 1000000),
-                  time);
+    TryEncodeDate(AParts.Year, AParts.Month, AParts.Day, date);
+    TryEncodeTime(AParts.Hour, AParts.Minute, AParts.Second, AParts.MilliSecond, time);
     return Combine(date, time);
+}
+
+// The clock a test set, or none.
+TClock SetClockOrNone()
+{
+    if (!gClockSet.load(std::memory_order_acquire)) return {};
+    std::lock_guard guard(gClockLock);
+    return gClock;
 }
 
 } // namespace
@@ -335,55 +569,78 @@ TDateTimeParts DecodeDateTime(TDateTime AValue)
     return parts;
 }
 
+TDateTimeParts LocalDateTimeParts(std::time_t ASeconds, long ANanoSeconds)
+{
+    thread_local TLocalSecond kept;
+    if (!kept.Holds(ASeconds)) kept.Read(ASeconds);
+    TDateTimeParts parts = kept.Parts;
+    parts.MilliSecond = static_cast<int>(ANanoSeconds / 1000000);
+    return parts;
+}
+
 TDateTime Now()
 {
-    TClock clock;
-    {
-        std::lock_guard guard(gClockLock);
-        clock = gClock;
-    }
-    return clock ? clock() : SystemNow();
+    if (const TClock clock = SetClockOrNone()) return clock();
+    return PartsToDateTime(SystemNowParts());
+}
+
+TDateTimeParts NowParts()
+{
+    if (const TClock clock = SetClockOrNone()) return DecodeDateTime(clock());
+    return SystemNowParts();
 }
 
 void SetClock(TClock AClock)
 {
     std::lock_guard guard(gClockLock);
     gClock = std::move(AClock);
+    gClockSet.store(static_cast<bool>(gClock), std::memory_order_release);
 }
 
 std::u16string FormatDateTime(std::u16string_view APattern, TDateTime AValue, const TFormatSettings& ASettings)
 {
-    std::u16string result;
-    AppendFormatted(result, APattern, DecodeDateTime(AValue), ASettings);
+    const TPattern& pattern = PatternOf(APattern, ASettings);
+    std::u16string result(pattern.MaxLength, u'\0');
+    result.resize(static_cast<std::size_t>(
+        WriteFormatted(result.data(), pattern, FieldValues(DecodeDateTime(AValue))) - result.data()));
     return result;
 }
 
 std::u16string DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings)
 {
-    const TDateTimeParts parts = DecodeDateTime(AValue);
     std::u16string result;
     result.reserve(20);
-    AppendFormatted(result, ASettings.ShortDateFormat, parts, ASettings);
-    if (parts.Hour || parts.Minute || parts.Second) {
-        result.push_back(u' ');
-        AppendFormatted(result, ASettings.LongTimeFormat, parts, ASettings);
-    }
+    AppendDateTime(result, AValue, FormsOf(ASettings));
     return result;
 }
 
+void AppendDateTimeToAnsi(std::string& AOut, TDateTime AValue, const TFormatSettings& ASettings)
+{
+    const TSettingsForms& forms = FormsOf(ASettings);
+    if (forms.Date.IsAscii && forms.Time.IsAscii) {
+        AppendDateTime(AOut, AValue, forms); // ASCII is the same bytes in every code page this program takes
+        return;
+    }
+    std::u16string wide;
+    AppendDateTime(wide, AValue, forms);
+    AppendWideToAnsi(AOut, wide);
+}
+
+// The layout is copied out of the kept forms: a two-digit year asks the clock,
+// and a test's clock may use other settings.
 bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
 {
-    return ParseDateTime(AText, AResult, Layout(ASettings));
+    const TLayout layout = FormsOf(ASettings).Parse;
+    return ParseDateTime(AText, AResult, layout);
 }
 
 bool TryStrToDateTime(std::string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
 {
-    const TLayout layout = Layout(ASettings);
-    const bool ascii = layout.DateSeparator < 0x80 && layout.DateLiteral < 0x80 && layout.TimeSeparator < 0x80 &&
-                       layout.TimeLiteral < 0x80;
+    const TSettingsForms& forms = FormsOf(ASettings);
+    const TLayout layout = forms.Parse;
     // Every byte of a date-time text is ASCII then; any other byte fails the
     // parse as its wide form would.
-    if (ascii) return ParseDateTime(AText, AResult, layout);
+    if (forms.AsciiLayout) return ParseDateTime(AText, AResult, layout);
     return ParseDateTime(std::u16string_view(AnsiToWide(AText)), AResult, layout);
 }
 

@@ -3,6 +3,7 @@
 // time of day. Calendar arithmetic is done by hand (no mktime, no QDateTime).
 #include "platform/RegionalSettings.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,14 @@ TDateTimeParts DecodeDateTime(TDateTime AValue);
 // The current local date-time, from the clock in force (the system's unless a
 // test set one).
 TDateTime Now();
+// DecodeDateTime(Now()), without the way through a date value.
+TDateTimeParts NowParts();
 using TClock = std::function<TDateTime()>;
 void SetClock(TClock AClock); // empty resets to the system clock
+// The local date-time of a moment of the system clock, as localtime_r reads
+// it, to the millisecond; a leap second reads as second 59 and a moment
+// outside the years 1..9999 as day 0 at its time of day.
+TDateTimeParts LocalDateTimeParts(std::time_t ASeconds, long ANanoSeconds);
 
 // Pattern letters: d dd m mm yy yyyy h hh n nn s ss z zzz; "mm" right after an
 // "h"/"hh" means minutes; '/' is the date separator, ':' the time separator;
@@ -43,6 +50,9 @@ std::u16string FormatDateTime(std::u16string_view APattern, TDateTime AValue,
 // The short date, then (unless hours, minutes and seconds are all zero) a blank
 // and the long time. Milliseconds are never written.
 std::u16string DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings = FormatSettings());
+// The bytes of WideToAnsi(DateTimeToStr(...)) appended to AOut.
+void AppendDateTimeToAnsi(std::string& AOut, TDateTime AValue,
+                          const TFormatSettings& ASettings = FormatSettings());
 // The reverse of DateTimeToStr: a date alone gives midnight. False for any
 // text that is not a date-time in these settings.
 bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult,

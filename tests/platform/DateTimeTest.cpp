@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -149,6 +154,97 @@ TEST_F(DateTimeTest, NowComesFromTheClockInForce)
     EXPECT_LE(now.Year, 9999);
 }
 
+TEST_F(DateTimeTest, NowPartsAreNowDecoded)
+{
+    SetClock([] { return At(2026, 12, 14, 7, 21, 11, 45); });
+    EXPECT_EQ(NowParts(), (TDateTimeParts{2026, 12, 14, 7, 21, 11, 45}));
+    SetClock({});
+    const TDateTimeParts parts = NowParts();
+    const TDateTime now = Now();
+    EXPECT_GE(now, EncodeDateTime(parts));
+    EXPECT_LT(now - EncodeDateTime(parts), 2.0 / 86400); // a busy machine may take a moment
+}
+
+// The process's time zone for one test, and the previous one afterwards.
+class TScopedTimeZone {
+public:
+    explicit TScopedTimeZone(const char* AZone)
+    {
+        if (const char* previous = std::getenv("TZ")) FPrevious = previous;
+        Set(AZone);
+    }
+    ~TScopedTimeZone()
+    {
+        if (FPrevious)
+            Set(FPrevious->c_str());
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    static void Set(const char* AZone)
+    {
+        ::setenv("TZ", AZone, 1);
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> FPrevious;
+};
+
+TDateTimeParts LocaltimeParts(std::time_t ASeconds, long ANanoSeconds)
+{
+    tm local{};
+    localtime_r(&ASeconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+            std::min(local.tm_sec, 59), static_cast<int>(ANanoSeconds / 1000000)};
+}
+
+// Seconds are kept once read; every moment must still read as localtime_r
+// reads it, across daylight saving and zone changes, and a change of zone
+// shows at once.
+TEST(DateTimeClock, LocalTimeIsWhatLocaltimeReads)
+{
+    TScopedTimeZone scoped("UTC");
+    struct TZone {
+        const char* Name;
+        std::time_t Transitions[2];
+    };
+    const TZone zones[] = {
+        {"Europe/Moscow", {1301180400, 1414274400}},    // 2011 to +4 for good, 2014 back to +3
+        {"America/New_York", {1710054000, 1730613600}}, // 2024 into and out of daylight saving
+    };
+    for (const TZone& zone : zones) {
+        TScopedTimeZone::Set(zone.Name);
+        for (const std::time_t transition : zone.Transitions) {
+            for (std::time_t second = transition - 3; second <= transition + 3; ++second) {
+                for (const long nanos : {0L, 5000000L, 999999999L}) {
+                    ASSERT_EQ(LocalDateTimeParts(second, nanos), LocaltimeParts(second, nanos))
+                        << zone.Name << " " << second << " " << nanos;
+                }
+            }
+        }
+        // 2010 to 2025 at uneven steps of about a day.
+        for (std::time_t second = 1262304000; second < 1735689600; second += 86400 + 7919) {
+            ASSERT_EQ(LocalDateTimeParts(second, 123456789), LocaltimeParts(second, 123456789))
+                << zone.Name << " " << second;
+        }
+    }
+    const std::time_t moment = 1730613600;
+    TScopedTimeZone::Set("Europe/Moscow");
+    const TDateTimeParts moscow = LocalDateTimeParts(moment, 0);
+    EXPECT_EQ(moscow, LocaltimeParts(moment, 0));
+    TScopedTimeZone::Set("America/New_York");
+    EXPECT_EQ(LocalDateTimeParts(moment, 0), LocaltimeParts(moment, 0));
+    EXPECT_NE(LocalDateTimeParts(moment, 0), moscow);
+}
+
+TEST(DateTimeClock, MomentsOutsideTheCalendarReadAsDayZero)
+{
+    TScopedTimeZone scoped("UTC");
+    // 10000-01-01 00:00:01 UTC.
+    EXPECT_EQ(LocalDateTimeParts(253402300801, 7000000), (TDateTimeParts{1899, 12, 30, 0, 0, 1, 7}));
+}
+
 TEST_F(DateTimeTest, FormatDateTimePatterns)
 {
     const TDateTime value = At(2026, 3, 4, 7, 8, 9, 45);
@@ -192,6 +288,114 @@ TEST_F(DateTimeTest, DateTimeToStrWritesTheTimeOnlyWhenThereIsOne)
     EXPECT_EQ(DateTimeToStr(At(2026, 12, 14, 7, 21, 11), UsSettings()), u"12/14/2026 07:21:11");
     EXPECT_EQ(DateTimeToStr(At(2026, 12, 14, 7, 21, 11), IsoSettings()), u"2026-12-14 07.21.11");
     EXPECT_EQ(DateTimeToStr(-1.25), u"29.12.1899 06:00:00");
+}
+
+TFormatSettings Settings(const char16_t* ADate, char16_t ADateSeparator, const char16_t* ATime,
+                         char16_t ATimeSeparator)
+{
+    TFormatSettings settings;
+    settings.ShortDateFormat = ADate;
+    settings.DateSeparator = ADateSeparator;
+    settings.LongTimeFormat = ATime;
+    settings.TimeSeparator = ATimeSeparator;
+    return settings;
+}
+
+TEST_F(DateTimeTest, DateTimeToStrFollowsEachSettingsPattern)
+{
+    const TDateTime early = At(2026, 3, 4, 7, 8, 9, 45);
+    const TDateTime late = At(987, 12, 14, 17, 21, 11, 5);
+    struct TCase {
+        const char* Meaning;
+        TFormatSettings Settings;
+        const char16_t* Early;
+        const char16_t* Late;
+    };
+    const TCase cases[] = {
+        {"home", HomeFormatSettings(), u"04.03.2026 07:08:09", u"14.12.0987 17:21:11"},
+        {"one-digit day and month", Settings(u"d/m/yyyy", u'/', u"h:n:s", u':'), u"4/3/2026 7:8:9",
+         u"14/12/0987 17:21:11"},
+        {"two-digit year", Settings(u"d.m.yy", u'.', u"hh:nn", u':'), u"4.3.26 07:08", u"14.12.87 17:21"},
+        {"year first, other separators", Settings(u"yyyy/mm/dd", u'-', u"hh:nn:ss", u'.'), u"2026-03-04 07.08.09",
+         u"0987-12-14 17.21.11"},
+        {"literals and milliseconds", Settings(u"'day' dd/mm yyyy", u'/', u"hh:nn:ss.zzz z", u':'),
+         u"day 04/03 2026 07:08:09.045 45", u"day 14/12 0987 17:21:11.005 5"},
+        {"separators outside ASCII", Settings(u"dd/mm/yyyy", u'г', u"hh:nn:ss", u'ч'), u"04г03г2026 07ч08ч09",
+         u"14г12г0987 17ч21ч11"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(DateTimeToStr(early, c.Settings), c.Early) << c.Meaning;
+        EXPECT_EQ(DateTimeToStr(late, c.Settings), c.Late) << c.Meaning;
+        // Midnight is the date alone.
+        EXPECT_EQ(DateTimeToStr(At(2026, 3, 4), c.Settings), FormatDateTime(c.Settings.ShortDateFormat, early, c.Settings))
+            << c.Meaning;
+        EXPECT_EQ(DateTimeToStr(early, c.Settings), FormatDateTime(c.Settings.ShortDateFormat + u" " +
+                                                                       c.Settings.LongTimeFormat, early, c.Settings))
+            << c.Meaning;
+    }
+}
+
+// The ANSI form is the bytes of the wide one, whatever the code page, and is
+// appended to what the buffer holds.
+TEST_F(DateTimeTest, AnsiDateTimeIsTheWideTextNarrowed)
+{
+    const TFormatSettings settings[] = {
+        HomeFormatSettings(), UsSettings(), IsoSettings(), Settings(u"d/m/yyyy", u'/', u"h:n:s", u':'),
+        Settings(u"dd/mm/yyyy", u'г', u"hh:nn:ss", u':'), Settings(u"\"год\" yyyy", u'.', u"hh'ч'nn", u':')};
+    for (const char* codePage : {"WINDOWS-1251", "UTF-8", "KOI8-R"}) {
+        SetAnsiCodePage(codePage);
+        for (const TFormatSettings& s : settings) {
+            for (std::int64_t k = 0; k < 2000; ++k) {
+                const TDateTime value = -693593 + k * 1826.2713 + (k % 3 == 0 ? 0.0 : (k * 7919 % 86400) / 86400.0);
+                std::string text = "x";
+                AppendDateTimeToAnsi(text, value, s);
+                ASSERT_EQ(text.front(), 'x');
+                ASSERT_EQ(text.substr(1), WideToAnsi(DateTimeToStr(value, s))) << codePage << " " << value;
+            }
+        }
+    }
+    SetAnsiCodePage(kDefaultAnsiCodePage);
+}
+
+// The patterns are read once per settings: other settings, and the same
+// record changed in place, are read again.
+TEST_F(DateTimeTest, ChangedSettingsAreReadAgain)
+{
+    const TDateTime value = At(2026, 12, 14, 7, 21, 11);
+    TFormatSettings settings = HomeFormatSettings();
+    TDateTime back = 0;
+    EXPECT_EQ(DateTimeToStr(value, settings), u"14.12.2026 07:21:11");
+    EXPECT_EQ(DateTimeToStr(value, UsSettings()), u"12/14/2026 07:21:11");
+    EXPECT_TRUE(TryStrToDateTime(u"12/14/2026", back, UsSettings()));
+    EXPECT_EQ(DateTimeToStr(value, settings), u"14.12.2026 07:21:11");
+    settings.DateSeparator = u'-';
+    settings.ShortDateFormat = u"yyyy/mm/dd";
+    EXPECT_EQ(DateTimeToStr(value, settings), u"2026-12-14 07:21:11");
+    EXPECT_TRUE(TryStrToDateTime(u"2026-12-14", back, settings));
+    EXPECT_FALSE(TryStrToDateTime(u"14.12.2026", back, settings));
+    settings.LongTimeFormat = u"hh:nn";
+    EXPECT_EQ(DateTimeToStr(value, settings), u"2026-12-14 07:21");
+    EXPECT_EQ(FormatDateTime(u"dd/mm", value, settings), u"14-12");
+    EXPECT_EQ(FormatDateTime(u"dd/mm", value, HomeFormatSettings()), u"14.12");
+}
+
+TEST_F(DateTimeTest, ThreadsWithOtherSettingsDoNotMeet)
+{
+    const auto run = [](const TFormatSettings& ASettings, const std::u16string& AExpected, bool& AOk) {
+        AOk = true;
+        for (int i = 0; i < 20000 && AOk; ++i) {
+            TDateTime back = 0;
+            AOk = DateTimeToStr(At(2026, 12, 14, 7, 21, 11), ASettings) == AExpected &&
+                  TryStrToDateTime(AExpected, back, ASettings) && back == At(2026, 12, 14, 7, 21, 11);
+        }
+    };
+    bool homeOk = false, usOk = false;
+    std::thread home(run, HomeFormatSettings(), u"14.12.2026 07:21:11", std::ref(homeOk));
+    std::thread us(run, UsSettings(), u"12/14/2026 07:21:11", std::ref(usOk));
+    home.join();
+    us.join();
+    EXPECT_TRUE(homeOk);
+    EXPECT_TRUE(usOk);
 }
 
 TEST_F(DateTimeTest, TryStrToDateTimeReadsWhatTheSettingsWrite)
