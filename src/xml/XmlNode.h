@@ -47,8 +47,6 @@ class TVelkXmlNode1;
 // list keeps the node alive.
 class TVelkXmlCollection : public IVelkXmlCollection {
 public:
-    explicit TVelkXmlCollection(TVelkXmlNode1* AOwner, std::pmr::memory_resource* AMemory = std::pmr::new_delete_resource());
-    ~TVelkXmlCollection();
     TVelkXmlCollection(const TVelkXmlCollection&) = delete;
     TVelkXmlCollection& operator=(const TVelkXmlCollection&) = delete;
 
@@ -81,6 +79,9 @@ public:
 
 private:
     friend class TVelkXmlNode1;
+    // Made and ended only as part of its owner node.
+    TVelkXmlCollection(TVelkXmlNode1* AOwner, std::pmr::memory_resource* AMemory);
+    ~TVelkXmlCollection();
     void CheckAlive() const;
     void MakeRoom();
     TVelkXmlNode1* Append(TVelkXmlNode1* ANode);
