@@ -9,6 +9,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/RegionalSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -97,55 +98,66 @@ std::string JoinPath(std::string_view ADirectory, const std::string& AName)
 }
 
 // A name without a directory part lies in the program's directory, and a
-// relative path under ADirectory when that is given. AName itself when nothing
-// changes, so a full path costs no copy.
-const std::string& PlacePath(const std::string& AName, const std::string& ADirectory, std::string& ABuffer)
+// relative path under ADirectory when that is given.
+std::string PlacePath(const std::string& AName, const std::string& ADirectory)
 {
-    const std::string* path = &AName;
-    if (AName.find('/') == std::string::npos) {
-        ABuffer = ExtractFileDir(ProgramFilePath()) + AName;
-        path = &ABuffer;
-    }
-    if (!ADirectory.empty() && !path->empty() && path->front() != '/') {
-        ABuffer = JoinPath(ADirectory, *path);
-        path = &ABuffer;
-    }
-    return *path;
+    std::string path = AName.find('/') == std::string::npos ? ExtractFileDir(ProgramFilePath()) + AName : AName;
+    if (!ADirectory.empty() && !path.empty() && path.front() != '/') path = JoinPath(ADirectory, path);
+    return path;
+}
+
+// The file a line goes to and its old file, from WriteLogLine's names: the
+// defaults for empty names, then placed.
+struct TLogFiles {
+    std::string Path;
+    std::string OldPath;
+};
+
+TLogFiles PlaceLogFiles(const std::string& AFileName, const std::string& AOldFileName, const std::string& ADirectory)
+{
+    const std::string fileName = AFileName.empty() ? ChangeFileExt(ProgramFilePath(), ".log") : AFileName;
+    const std::string oldFileName = AOldFileName.empty() ? fileName + ".old" : AOldFileName;
+    return {PlacePath(fileName, ADirectory), PlacePath(oldFileName, ADirectory)};
 }
 
 // ---- the line ---------------------------------------------------------------------
 
-void AppendDigits(std::string& ALine, int AValue, int AWidth)
+// Two digits of AValue (0..99).
+char* WriteTwoDigits(char* AOut, int AValue)
 {
-    char digits[8];
-    for (int i = AWidth - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + AValue % 10);
-        AValue /= 10;
-    }
-    ALine.append(digits, static_cast<std::size_t>(AWidth));
+    AOut[0] = static_cast<char>('0' + AValue / 10);
+    AOut[1] = static_cast<char>('0' + AValue % 10);
+    return AOut + 2;
 }
 
 // "yyyy.mm.dd hh:nn:ss:zzz", ':' being the locale's time separator.
-void AppendTimeStamp(std::string& ALine, TDateTime AMoment)
+void AppendTimeStamp(std::string& ALine, const TDateTimeParts& AParts)
 {
     const char16_t wideSeparator = FormatSettings().TimeSeparator;
-    const std::string separator =
-        wideSeparator < 0x80 ? std::string(1, static_cast<char>(wideSeparator))
-                             : WideToAnsi(std::u16string_view(&wideSeparator, 1));
-    const TDateTimeParts parts = DecodeDateTime(AMoment);
-    AppendDigits(ALine, parts.Year, 4);
-    ALine.push_back('.');
-    AppendDigits(ALine, parts.Month, 2);
-    ALine.push_back('.');
-    AppendDigits(ALine, parts.Day, 2);
-    ALine.push_back(' ');
-    AppendDigits(ALine, parts.Hour, 2);
-    ALine += separator;
-    AppendDigits(ALine, parts.Minute, 2);
-    ALine += separator;
-    AppendDigits(ALine, parts.Second, 2);
-    ALine += separator;
-    AppendDigits(ALine, parts.MilliSecond, 3);
+    char separator[8] = {static_cast<char>(wideSeparator)};
+    std::size_t separatorLength = 1;
+    if (wideSeparator >= 0x80) { // rare: one character, but maybe more than one byte
+        const std::string narrow = WideToAnsi(std::u16string_view(&wideSeparator, 1));
+        separatorLength = std::min(narrow.size(), sizeof separator);
+        std::copy_n(narrow.data(), separatorLength, separator);
+    }
+    char stamp[kTimeStampLength + 3 * sizeof separator];
+    // The parts come decoded: years 1..9999, milliseconds 0..999.
+    char* out = WriteTwoDigits(WriteTwoDigits(stamp, AParts.Year / 100), AParts.Year % 100);
+    *out++ = '.';
+    out = WriteTwoDigits(out, AParts.Month);
+    *out++ = '.';
+    out = WriteTwoDigits(out, AParts.Day);
+    *out++ = ' ';
+    out = WriteTwoDigits(out, AParts.Hour);
+    out = std::copy_n(separator, separatorLength, out);
+    out = WriteTwoDigits(out, AParts.Minute);
+    out = std::copy_n(separator, separatorLength, out);
+    out = WriteTwoDigits(out, AParts.Second);
+    out = std::copy_n(separator, separatorLength, out);
+    *out++ = static_cast<char>('0' + AParts.MilliSecond / 100);
+    out = WriteTwoDigits(out, AParts.MilliSecond % 100);
+    ALine.append(stamp, out);
 }
 
 // The vocabulary's labels and codes are ASCII, which every ANSI code page the
@@ -182,7 +194,7 @@ const std::string& BuildLine(TLogTypeMessage AType, std::initializer_list<std::s
     line.clear();
     if (line.capacity() > kKeptLineCapacity) line.shrink_to_fit();
     line.reserve(length);
-    AppendTimeStamp(line, Now());
+    AppendTimeStamp(line, NowParts());
     line += label;
     for (const std::string_view piece : AMsg) line += piece;
     line += kLineEnd;
@@ -207,30 +219,18 @@ bool AppendLine(const std::string& APath, const std::string& ALine)
     return file.Close() && written;
 }
 
-// WriteLogLine with the message in pieces, so a document's line is built once.
-bool WriteLogLineOf(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg,
-                    const std::string& AFileName, const std::string& AOldFileName,
-                    const std::string& ADirectory) noexcept
+// One line, the message in pieces, to files already placed: a document
+// places its files once.
+bool AppendLogLine(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg, const std::string& APath,
+                   const std::string& AOldPath) noexcept
 {
     try {
-        std::string defaultName, defaultOldName;
-        const std::string* fileName = &AFileName;
-        if (fileName->empty()) fileName = &(defaultName = ChangeFileExt(ProgramFilePath(), ".log"));
-        const std::string* oldFileName = &AOldFileName;
-        if (oldFileName->empty()) oldFileName = &(defaultOldName = *fileName + ".old");
-        if (!ADirectory.empty() && !IsExistingDirectory(ADirectory)) return false;
-
-        std::string pathBuffer, oldPathBuffer;
-        const std::string& path = PlacePath(*fileName, ADirectory, pathBuffer);
-        const std::string& oldPath = PlacePath(*oldFileName, ADirectory, oldPathBuffer);
-        RotateWhenFull(path, oldPath);
-        return AppendLine(path, BuildLine(AType, AMsg));
+        RotateWhenFull(APath, AOldPath);
+        return AppendLine(APath, BuildLine(AType, AMsg));
     } catch (...) {
         return false;
     }
 }
-
-const std::string kNoDirectory;
 
 } // namespace
 
@@ -240,7 +240,9 @@ bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::strin
     try {
         std::string rule;
         if (AMsg == "=" || AMsg == "-") AMsg = rule = std::string(kRuleLength, AMsg.front());
-        return WriteLogLineOf(AType, {AMsg}, AFileName, AOldFileName, ADirectory);
+        if (!ADirectory.empty() && !IsExistingDirectory(ADirectory)) return false;
+        const TLogFiles files = PlaceLogFiles(AFileName, AOldFileName, ADirectory);
+        return AppendLogLine(AType, {AMsg}, files.Path, files.OldPath);
     } catch (...) {
         return false;
     }
@@ -274,10 +276,13 @@ std::size_t LastCharPos(std::u16string_view AText, char16_t AChar)
 // TLogFileText ------------------------------------------------------------------
 
 TLogFileText::TLogFileText(std::u16string_view AFileName)
-    : TLogDocument(lFile, nullptr, {}), FFileName(AFileName), FPath(WideToUtf8(FFileName)),
-      FOldPath(FPath + ".old")
+    : TLogDocument(lFile, nullptr, {}), FFileName(AFileName)
 {
-    ForceDirectoryPath(ExtractFileDir(FPath)); // a folder that cannot be made loses the lines later
+    const std::string name = WideToUtf8(FFileName);
+    const TLogFiles files = PlaceLogFiles(name, name + ".old", {});
+    FPath = files.Path;
+    FOldPath = files.OldPath;
+    ForceDirectoryPath(ExtractFileDir(name)); // a folder that cannot be made loses the lines later
 }
 
 TLogFileText* TLogFileText::Create(std::u16string_view AFileName)
@@ -299,7 +304,7 @@ bool TLogFileText::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::stri
                 text = AStrMsg;
             }
         }
-        WriteLogLineOf(AType, {GroupCode(AGroup), ": ", text}, FPath, FOldPath, kNoDirectory);
+        AppendLogLine(AType, {GroupCode(AGroup), ": ", text}, FPath, FOldPath);
     } catch (...) {
         // a lost line is not reported
     }
@@ -310,7 +315,22 @@ std::int32_t TLogFileText::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, 
                                 const TParams& AParams)
 {
     try {
-        Log(AGroup, AType, WideToAnsi(AMsg), AParams);
+        // The narrow text in a buffer per thread that keeps its capacity; a
+        // message logged while one is on its way takes a buffer of its own.
+        thread_local std::string narrow;
+        thread_local bool narrowInUse = false;
+        if (narrowInUse) {
+            Log(AGroup, AType, WideToAnsi(AMsg), AParams);
+            return 1;
+        }
+        struct TInUse {
+            bool& Flag;
+            ~TInUse() { Flag = false; }
+        } inUse{narrowInUse = true};
+        narrow.clear();
+        if (narrow.capacity() > kKeptLineCapacity) narrow.shrink_to_fit();
+        AppendWideToAnsi(narrow, AMsg);
+        Log(AGroup, AType, narrow, AParams);
     } catch (...) {
         // as Log: the answer does not depend on the line
     }

@@ -62,7 +62,8 @@ protected:
 
 private:
     std::u16string FFileName;
-    // The file system's names of the file and of its ".old", made once.
+    // The file system's names of the file and of its ".old", placed once as
+    // WriteLogLine places them.
     std::string FPath;
     std::string FOldPath;
 };
