@@ -132,6 +132,39 @@ TEST_F(LogFileText, RussianTextIsWrittenInTheAnsiCodePage)
               Line(" INFO    ", "Gen: " + kInitialised1251) + Line(" WARNING ", "Usr: " + kInitialised1251));
 }
 
+// A document whose narrow step logs again before it writes: the wide text of
+// the outer message must survive the inner one.
+class TEchoingLogFile : public TLogFileText {
+public:
+    static TEchoingLogFile* Create(std::u16string_view AFileName)
+    {
+        return CountedCreate(new TEchoingLogFile(AFileName));
+    }
+    bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
+             const TParams& AParams) override
+    {
+        if (!FEchoing) {
+            FEchoing = true;
+            LogW(AGroup, ltWarning, u"эхо");
+            FEchoing = false;
+        }
+        return TLogFileText::Log(AGroup, AType, AStrMsg, AParams);
+    }
+
+private:
+    using TLogFileText::TLogFileText;
+    bool FEchoing = false;
+};
+
+TEST_F(LogFileText, MessageLoggedOnTheWayKeepsTheOuterText)
+{
+    ComPtr<TEchoingLogFile> document;
+    document.Attach(TEchoingLogFile::Create(Utf8ToWide(LogPath().string())));
+    EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"Программа инициализирована"), 1);
+    EXPECT_EQ(ReadBytes(LogPath()),
+              Line(" WARNING ", "Gen: \xFD\xF5\xEE") + Line(" INFO    ", "Gen: " + kInitialised1251));
+}
+
 TEST_F(LogFileText, MessageIsFormattedOrWrittenAsGiven)
 {
     struct TRow {
@@ -253,6 +286,12 @@ TEST_F(LogFileText, EmptyAndBareNamesDefaultBesideTheProgram)
     EXPECT_TRUE(WriteLogLine(ltNone, "bare", bare, "", ""));
     const fs::path barePath = fs::path(programDir) / bare;
     EXPECT_EQ(ReadBytes(barePath), Line(" ", "bare"));
+    {
+        ComPtr<TLogFileText> document;
+        document.Attach(TLogFileText::Create(Utf8ToWide(bare))); // its lines go where WriteLogLine puts them
+        EXPECT_TRUE(document->Log(lgGeneral, ltNone, "document"));
+    }
+    EXPECT_EQ(ReadBytes(barePath), Line(" ", "bare") + Line(" ", "Gen: document"));
     fs::remove(barePath);
 
     // No name at all: the program file's name with ".log".
