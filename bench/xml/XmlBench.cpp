@@ -103,7 +103,7 @@ void BM_WriteOurs(benchmark::State& AState)
     Count(AState, document);
 }
 
-BENCHMARK(BM_ParseOurs)->Arg(kMainSize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseOurs)->Arg(kMainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- pugixml ------------------------------------------------------------------------
@@ -139,7 +139,7 @@ void BM_WritePugixml(benchmark::State& AState)
     Count(AState, document);
 }
 
-BENCHMARK(BM_ParsePugixml)->Arg(kMainSize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParsePugixml)->Arg(kMainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePugixml)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
@@ -171,7 +171,7 @@ void BM_WriteTinyxml2(benchmark::State& AState)
     Count(AState, document);
 }
 
-BENCHMARK(BM_ParseTinyxml2)->Arg(kMainSize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseTinyxml2)->Arg(kMainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteTinyxml2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
@@ -198,6 +198,7 @@ public:
         Ratio("write: tinyxml2 time / ours (goal >= 1)", "BM_WriteTinyxml2/real_time", "BM_WriteOurs/real_time");
         Ratio("write: ours time / pugixml", "BM_WriteOurs/real_time", "BM_WritePugixml/real_time");
         Ratio("parse: ours 16 MB time / 1 MB (goal <= 18)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/1/real_time");
+        Ratio("parse: ours 16 MB time / 4 MB (linear: 4)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/4/real_time");
         Ratio("parse: pugixml 16 MB time / 1 MB", "BM_ParsePugixml/16/real_time", "BM_ParsePugixml/1/real_time");
         Ratio("parse: tinyxml2 16 MB time / 1 MB", "BM_ParseTinyxml2/16/real_time", "BM_ParseTinyxml2/1/real_time");
     }
