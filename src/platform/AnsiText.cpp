@@ -15,6 +15,10 @@
 #include <iconv.h>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kReplacement = u'\xFFFD';
@@ -69,12 +73,12 @@ inline char32_t NextCodePoint(std::u16string_view AText, std::size_t& i)
     return IsLowSurrogate(c) ? kReplacement : c;
 }
 
-// Eight units at a time: a block of ASCII is copied, a block below U+2000
-// (ASCII and Cyrillic, the common case) goes through the table without a
-// branch per unit; anything else is taken one character at a time.
-constexpr std::size_t kBlock = 8;
-constexpr std::uint64_t kAsciiBytes = 0x8080808080808080u;
-constexpr std::uint64_t kAsciiUnits = 0xFF80FF80FF80FF80u;
+// Texts go in blocks. ASCII and the contiguous Cyrillic letters (U+0410..
+// U+044F, bytes 0xC0..0xFF), the common case, are converted a block at once;
+// a block with other characters below U+2000 goes through the table without
+// a branch per unit; anything else is taken one character at a time.
+constexpr std::size_t kEncodeBlock = 8;
+constexpr std::size_t kDecodeBlock = 16;
 constexpr std::uint64_t kBelow2000Units = 0xE000E000E000E000u;
 
 inline std::uint64_t Load64(const void* AIn)
@@ -84,18 +88,60 @@ inline std::uint64_t Load64(const void* AIn)
     return word;
 }
 
+// Sixteen bytes of ASCII and Cyrillic widened at AOut; false (and nothing
+// written) when the block holds another byte.
+inline bool DecodeCommonBlock(const unsigned char* AIn, char16_t* AOut)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn));
+    // As signed bytes, the table's part 0x80..0xBF are those below -64.
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))) != 0) return false;
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+        const __m128i units = half == 0 ? _mm_unpacklo_epi8(bytes, zero) : _mm_unpackhi_epi8(bytes, zero);
+        const __m128i letters = _mm_cmpgt_epi16(units, _mm_set1_epi16(0xBF));
+        const __m128i wide = _mm_add_epi16(units, _mm_and_si128(letters, _mm_set1_epi16(0x350)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + 8 * half), wide);
+    }
+    return true;
+#else
+    if (((Load64(AIn) | Load64(AIn + 8)) & 0x8080808080808080u) != 0) return false; // ASCII only
+    for (std::size_t k = 0; k < kDecodeBlock; ++k) AOut[k] = AIn[k];
+    return true;
+#endif
+}
+
+// Eight units of ASCII and Cyrillic narrowed at AOut; false (and nothing
+// written) when the block holds another unit.
+inline bool EncodeCommonBlock(const char16_t* AIn, char* AOut)
+{
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn));
+    const __m128i zero = _mm_setzero_si128();
+    // Unsigned "at most" as a saturating subtraction that gives 0.
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+    const __m128i fromA = _mm_sub_epi16(units, _mm_set1_epi16(0x410));
+    const __m128i letters = _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(0x3F)), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, letters)) != 0xFFFF) return false;
+    const __m128i bytes = _mm_sub_epi16(units, _mm_and_si128(letters, _mm_set1_epi16(0x350)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AOut), _mm_packus_epi16(bytes, bytes));
+    return true;
+#else
+    if (((Load64(AIn) | Load64(AIn + 4)) & 0xFF80FF80FF80FF80u) != 0) return false; // ASCII only
+    for (std::size_t k = 0; k < kEncodeBlock; ++k) AOut[k] = static_cast<char>(AIn[k]);
+    return true;
+#endif
+}
+
 // The wide text of AText written at AOut (AText.size() units).
 void Decode1251(std::string_view AText, char16_t* AOut)
 {
     const auto* in = reinterpret_cast<const unsigned char*>(AText.data());
     const std::size_t size = AText.size();
     std::size_t i = 0;
-    for (; i + kBlock <= size; i += kBlock) {
-        if ((Load64(in + i) & kAsciiBytes) == 0) {
-            for (std::size_t k = 0; k < kBlock; ++k) AOut[i + k] = in[i + k];
-        } else {
-            for (std::size_t k = 0; k < kBlock; ++k) AOut[i + k] = kDecode1251[in[i + k]];
-        }
+    for (; i + kDecodeBlock <= size; i += kDecodeBlock) {
+        if (DecodeCommonBlock(in + i, AOut + i)) continue;
+        for (std::size_t k = 0; k < kDecodeBlock; ++k) AOut[i + k] = kDecode1251[in[i + k]];
     }
     for (; i < size; ++i) AOut[i] = kDecode1251[in[i]];
 }
@@ -108,22 +154,21 @@ std::size_t Encode1251(std::u16string_view AText, char* AOut)
     const std::size_t size = AText.size();
     std::size_t used = 0;
     for (std::size_t i = 0; i < size;) {
-        if (i + kBlock <= size) {
-            const std::uint64_t units = Load64(in + i) | Load64(in + i + 4);
-            if ((units & kAsciiUnits) == 0) {
-                for (std::size_t k = 0; k < kBlock; ++k) AOut[used + k] = static_cast<char>(in[i + k]);
-                used += kBlock;
-                i += kBlock;
+        if (i + kEncodeBlock <= size) {
+            if (EncodeCommonBlock(in + i, AOut + used)) {
+                used += kEncodeBlock;
+                i += kEncodeBlock;
                 continue;
             }
-            if ((units & kBelow2000Units) == 0) {
-                for (std::size_t k = 0; k < kBlock; ++k) AOut[used + k] = static_cast<char>(kEncode1251[in[i + k]]);
-                used += kBlock;
-                i += kBlock;
+            if (((Load64(in + i) | Load64(in + i + 4)) & kBelow2000Units) == 0) {
+                for (std::size_t k = 0; k < kEncodeBlock; ++k)
+                    AOut[used + k] = static_cast<char>(kEncode1251[in[i + k]]);
+                used += kEncodeBlock;
+                i += kEncodeBlock;
                 continue;
             }
         }
-        for (const std::size_t end = std::min(size, i + kBlock); i < end;) {
+        for (const std::size_t end = std::min(size, i + kEncodeBlock); i < end;) {
             const char16_t c = in[i++];
             if (c < kEncodeTableEnd) {
                 AOut[used++] = static_cast<char>(kEncode1251[c]);

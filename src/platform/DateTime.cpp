@@ -45,17 +45,27 @@ std::int64_t DaysFromCivil(int AYear, int AMonth, int ADay)
     return era * 146097 + doe - 719468;
 }
 
+// ADays lies within the years 1..9999, so 32 bits hold every step, and the
+// day of the era is not negative.
 void CivilFromDays(std::int64_t ADays, int& AYear, int& AMonth, int& ADay)
 {
-    const std::int64_t z = ADays + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
+    const auto z = static_cast<std::int32_t>(ADays + 719468);
+    const std::int32_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<std::uint32_t>(z - era * 146097);
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153;
     ADay = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     AMonth = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    AYear = static_cast<int>(yoe + era * 400 + (AMonth <= 2));
+    AYear = static_cast<int>(yoe) + era * 400 + (AMonth <= 2);
+}
+
+// std::llround of 0 <= AValue < 2^53, without the library call: below 2^53
+// the fraction AValue - whole part is exact.
+std::int64_t RoundHalfUp(double AValue)
+{
+    const auto whole = static_cast<std::int64_t>(AValue);
+    return AValue - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
 // A date and a time of day joined as the serial convention has it: before
@@ -100,6 +110,18 @@ struct TPattern {
     std::string AsciiText;      // Text's bytes when IsAscii
     bool IsAscii = true;
     std::size_t MaxLength = 0; // of a value's text
+
+    // When no field has a one-digit form, every value's text is MaxLength
+    // long: Template, the literals in place, with the fields written over it.
+    struct TSlot {
+        TField Field;
+        TWidth Width;
+        std::uint32_t Offset;
+    };
+    bool Fixed = true;
+    std::vector<TSlot> Slots;
+    std::u16string Template;
+    std::string AsciiTemplate; // when IsAscii
 
     void AddLiteral(std::u16string_view ALiteral)
     {
@@ -160,6 +182,17 @@ TPattern ReadPattern(std::u16string_view APattern, const TFormatSettings& ASetti
     }
     for (const char16_t c : result.Text) result.IsAscii = result.IsAscii && c < 0x80;
     if (result.IsAscii) result.AsciiText.assign(result.Text.begin(), result.Text.end());
+    for (const TPattern::TPiece& piece : result.Pieces) {
+        if (piece.Field == fLiteral) {
+            result.Template.append(result.Text, piece.Start, piece.Length);
+            continue;
+        }
+        const std::size_t width = piece.Width == TWidth::Two ? 2 : piece.Width == TWidth::Three ? 3 : 4;
+        result.Fixed = result.Fixed && piece.Width != TWidth::AtLeastOne;
+        result.Slots.push_back({piece.Field, piece.Width, static_cast<std::uint32_t>(result.Template.size())});
+        result.Template.append(width, u'0');
+    }
+    if (result.IsAscii) result.AsciiTemplate.assign(result.Template.begin(), result.Template.end());
     return result;
 }
 
@@ -205,6 +238,18 @@ C* WriteNumber(C* AOut, unsigned AValue, TWidth AWidth)
 template <class C>
 C* WriteFormatted(C* AOut, const TPattern& APattern, const TFieldValues& AValues)
 {
+    if (APattern.Fixed) {
+        const C* const text = [&] {
+            if constexpr (std::is_same_v<C, char>)
+                return APattern.AsciiTemplate.data();
+            else
+                return APattern.Template.data();
+        }();
+        std::copy_n(text, APattern.MaxLength, AOut);
+        for (const TPattern::TSlot& slot : APattern.Slots)
+            WriteNumber(AOut + slot.Offset, AValues[slot.Field], slot.Width);
+        return AOut + APattern.MaxLength;
+    }
     const C* const literals = [&] {
         if constexpr (std::is_same_v<C, char>)
             return APattern.AsciiText.data();
@@ -551,21 +596,20 @@ TDateTimeParts DecodeDateTime(TDateTime AValue)
 {
     if (std::isnan(AValue)) AValue = 0;
     const bool negative = AValue < 0;
-    // Clamped before rounding: the largest serials would overflow llround.
+    // Clamped before rounding: the largest serials would overflow.
     const std::int64_t lastDay = negative ? -kFirstDay : kLastDay;
     const double magnitude = std::min(std::fabs(AValue), static_cast<double>(lastDay + 1));
     const std::int64_t total =
-        std::min<std::int64_t>(std::llround(magnitude * kMSecsPerDay), (lastDay + 1) * kMSecsPerDay - 1);
+        std::min<std::int64_t>(RoundHalfUp(magnitude * kMSecsPerDay), (lastDay + 1) * kMSecsPerDay - 1);
     const std::int64_t days = total / kMSecsPerDay;
-    std::int64_t ms = total % kMSecsPerDay;
+    const auto ms = static_cast<std::uint32_t>(total - days * kMSecsPerDay); // of the day: 32 bits do
     TDateTimeParts parts;
     CivilFromDays((negative ? -days : days) - kUnixEpoch, parts.Year, parts.Month, parts.Day);
+    const std::uint32_t seconds = ms / 1000, minutes = seconds / 60;
     parts.MilliSecond = static_cast<int>(ms % 1000);
-    ms /= 1000;
-    parts.Second = static_cast<int>(ms % 60);
-    ms /= 60;
-    parts.Minute = static_cast<int>(ms % 60);
-    parts.Hour = static_cast<int>(ms / 60);
+    parts.Second = static_cast<int>(seconds % 60);
+    parts.Minute = static_cast<int>(minutes % 60);
+    parts.Hour = static_cast<int>(minutes / 60);
     return parts;
 }
 

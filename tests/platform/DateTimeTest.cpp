@@ -132,6 +132,23 @@ TEST(DateTimeDecode, RoundsToTheNearestMillisecond)
     EXPECT_EQ(DecodeDateTime(0.5 + 0.6 / 86400000), (TDateTimeParts{1899, 12, 30, 12, 0, 0, 1}));
 }
 
+// Rounding is llround's: halves away from zero, over the whole calendar.
+TEST(DateTimeDecode, MillisecondsRoundAsLlroundDoes)
+{
+    std::uint64_t state = 12345;
+    const auto next = [&] { return (state = state * 6364136223846793005u + 1442695040888963407u) >> 11; };
+    for (int k = 0; k < 200000; ++k) {
+        const std::int64_t whole = static_cast<std::int64_t>(next() % (2958465LL * 86400000));
+        // Odd k: a value as close to a half millisecond as a double gets.
+        const TDateTime value = (k % 2 ? whole + 0.5 : whole + static_cast<double>(next() % 1000) / 1000) / 86400000;
+        const TDateTimeParts parts = DecodeDateTime(value);
+        const std::int64_t decoded =
+            static_cast<std::int64_t>(EncodeDate(parts.Year, parts.Month, parts.Day)) * 86400000 +
+            ((parts.Hour * 60 + parts.Minute) * 60 + parts.Second) * 1000LL + parts.MilliSecond;
+        ASSERT_EQ(decoded, std::llround(value * 86400000)) << value;
+    }
+}
+
 TEST(DateTimeDecode, ValuesOutsideTheCalendarAreClamped)
 {
     const TDateTimeParts last{9999, 12, 31, 23, 59, 59, 999};
@@ -326,12 +343,46 @@ TEST_F(DateTimeTest, DateTimeToStrFollowsEachSettingsPattern)
     for (const TCase& c : cases) {
         EXPECT_EQ(DateTimeToStr(early, c.Settings), c.Early) << c.Meaning;
         EXPECT_EQ(DateTimeToStr(late, c.Settings), c.Late) << c.Meaning;
-        // Midnight is the date alone.
-        EXPECT_EQ(DateTimeToStr(At(2026, 3, 4), c.Settings), FormatDateTime(c.Settings.ShortDateFormat, early, c.Settings))
+        // Midnight is the date alone; FormatDateTime reads the same patterns.
+        const std::u16string dateAndTime = c.Settings.ShortDateFormat + u" " + c.Settings.LongTimeFormat;
+        EXPECT_EQ(DateTimeToStr(At(2026, 3, 4), c.Settings),
+                  FormatDateTime(c.Settings.ShortDateFormat, early, c.Settings))
             << c.Meaning;
-        EXPECT_EQ(DateTimeToStr(early, c.Settings), FormatDateTime(c.Settings.ShortDateFormat + u" " +
-                                                                       c.Settings.LongTimeFormat, early, c.Settings))
-            << c.Meaning;
+        EXPECT_EQ(DateTimeToStr(early, c.Settings), FormatDateTime(dateAndTime, early, c.Settings)) << c.Meaning;
+    }
+}
+
+// Patterns of fixed width are written over a template, the others piece by
+// piece; where a one-digit form shows two digits both ways must agree.
+TEST_F(DateTimeTest, FixedAndOneDigitPatternsAgreeOnTwoDigitValues)
+{
+    struct TPair {
+        const char16_t* Fixed;
+        const char16_t* OneDigit;
+    };
+    const TPair dates[] = {{u"dd/mm/yyyy", u"d/m/yyyy"}, {u"mm/dd/yy", u"m/d/yy"}, {u"yyyy/mm/dd", u"yyyy/m/d"},
+                           {u"'on' dd mm yyyy", u"'on' d m yyyy"}};
+    const TPair times[] = {{u"hh:nn:ss", u"h:n:s"}, {u"hh:nn", u"h:n"}, {u"hh:nn:ss.zzz", u"h:n:s.z"}};
+    for (const char16_t dateSeparator : {u'.', u'/', u'-', u'г'}) {
+        for (const TPair& date : dates) {
+            for (const TPair& time : times) {
+                const TFormatSettings fixed = Settings(date.Fixed, dateSeparator, time.Fixed, u':');
+                const TFormatSettings oneDigit = Settings(date.OneDigit, dateSeparator, time.OneDigit, u':');
+                for (int k = 0; k < 300; ++k) {
+                    const TDateTime value = At(1000 + k * 29, 10 + k % 3, 10 + k % 19, 10 + k % 14, 10 + k % 50,
+                                               10 + k * 7 % 50, 100 + k * 37 % 900);
+                    const std::u16string text = DateTimeToStr(value, fixed);
+                    ASSERT_EQ(text, DateTimeToStr(value, oneDigit)) << WideToUtf8(date.Fixed) << WideToUtf8(time.Fixed);
+                    std::string ansi, ansiOneDigit;
+                    AppendDateTimeToAnsi(ansi, value, fixed);
+                    AppendDateTimeToAnsi(ansiOneDigit, value, oneDigit);
+                    ASSERT_EQ(ansi, ansiOneDigit);
+                    ASSERT_EQ(ansi, WideToAnsi(text));
+                    ASSERT_EQ(FormatDateTime(fixed.ShortDateFormat, value, fixed),
+                              FormatDateTime(oneDigit.ShortDateFormat, value, oneDigit));
+                }
+            }
+        }
     }
 }
 
