@@ -41,9 +41,9 @@ int WithUniqueNameBeside(const std::string& ABeside, std::string& AName, F&& ACr
     return EEXIST;
 }
 
-// A new file beside ABeside holding ABytes, flushed to the disk and closed.
-// On failure nothing of it is left.
-int WriteTempBeside(const std::string& ABeside, std::string_view ABytes, const struct stat* AMode,
+// A new file beside ABeside holding what ASource hands over, flushed to the
+// disk and closed. On failure, or when ASource throws, nothing of it is left.
+int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, const struct stat* AMode,
                     std::string& ATemp)
 {
     int file = -1;
@@ -53,11 +53,26 @@ int WriteTempBeside(const std::string& ABeside, std::string_view ABytes, const s
     });
     if (created) return created;
     if (AMode) (void)::fchmod(file, AMode->st_mode & 07777); // best effort: keep the old file's mode
-    int error = WriteAll(file, ABytes);
+    int error = 0;
+    try {
+        ASource([&](std::string_view ABytes) {
+            if (!error) error = WriteAll(file, ABytes);
+            return error == 0;
+        });
+    } catch (...) {
+        ::close(file);
+        ::unlink(ATemp.c_str());
+        throw;
+    }
     if (!error && ::fsync(file) != 0) error = errno;
     if (::close(file) != 0 && !error) error = errno;
     if (error) ::unlink(ATemp.c_str());
     return error;
+}
+
+TByteSource BytesOf(std::string_view ABytes)
+{
+    return [ABytes](const TByteSink& ASink) { ASink(ABytes); };
 }
 
 // Makes ATemp a second name of APath; where the file system has no hard
@@ -73,7 +88,7 @@ int LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::
     TFileBytes previous;
     const TReadResult read = ReadWholeFile(APath, previous);
     if (!read.Ok()) return read.Errno;
-    return WriteTempBeside(ABeside, previous.View(), nullptr, ATemp);
+    return WriteTempBeside(ABeside, BytesOf(previous.View()), nullptr, ATemp);
 }
 
 // Keeps the previous bytes of APath as ABackupPath; an older backup stays
@@ -91,9 +106,8 @@ int KeepBackup(const std::string& APath, const std::string& ABackupPath)
 // Flushes the folder of APath, so the rename itself survives a crash.
 int SyncFolderOf(const std::string& APath)
 {
-    std::string folder = ExtractFileDir(APath);
-    if (folder.empty()) folder = ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = ExtractFileDir(APath);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return errno;
     int error = ::fsync(dir) == 0 ? 0 : errno;
     ::close(dir);
@@ -157,6 +171,12 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes)
 
 TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath)
 {
+    return ReplaceFileContentsFrom(APath, BytesOf(ABytes), ABackupPath);
+}
+
+TFileResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
+                                    const std::string& ABackupPath)
+{
     const std::string path = LinkTarget(APath);
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
@@ -165,7 +185,7 @@ TFileResult ReplaceFileContents(const std::string& APath, std::string_view AByte
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return {errno};
 
     std::string temp;
-    if (const int error = WriteTempBeside(path, ABytes, exists ? &target : nullptr, temp)) return {error};
+    if (const int error = WriteTempBeside(path, ASource, exists ? &target : nullptr, temp)) return {error};
     TFileResult result;
     if (exists && !ABackupPath.empty()) result.BackupErrno = KeepBackup(path, ABackupPath);
     if (::rename(temp.c_str(), path.c_str()) != 0) {

@@ -2,6 +2,7 @@
 // Reading a data file in one go and replacing it all or nothing, so a crash,
 // a full disk or a missing permission never leaves half a file behind.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,3 +43,15 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes);
 // generation) before it is replaced.
 TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes,
                                 const std::string& ABackupPath = {});
+
+// Takes a file's next bytes; false once writing has failed (what follows is
+// dropped).
+using TByteSink = std::function<bool(std::string_view)>;
+// Hands a file's bytes, in order, to the sink it is given.
+using TByteSource = std::function<void(const TByteSink&)>;
+
+// ReplaceFileContents with the bytes made while they are written, so a large
+// file never has to be held whole. Something thrown by ASource leaves APath
+// untouched, removes the temporary file and passes on.
+TFileResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
+                                    const std::string& ABackupPath = {});

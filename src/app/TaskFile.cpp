@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -63,9 +64,9 @@ bool LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
     TDateTime start = 0, end = 0;
     if (!TryDateTimeText(ALines[4], start) || !TryDateTimeText(ALines[5], end)) return false;
     ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    task->Name = AnsiToWide(ALines[1]);
-    task->Title = AnsiToWide(ALines[2]);
-    task->Description = AnsiToWide(ALines[3]);
+    AppendAnsiToWide(task->Name, ALines[1]);
+    AppendAnsiToWide(task->Title, ALines[2]);
+    AppendAnsiToWide(task->Description, ALines[3]);
     task->DateTimeStart = start;
     task->DateTimeEnd = end;
     return AList.Add(std::move(task)) >= 0;
@@ -88,9 +89,19 @@ void AppendLine(std::string& AOut, std::string_view ALine)
 void AppendTextLine(std::string& AOut, std::u16string_view AText)
 {
     const std::size_t start = AOut.size();
-    AOut += WideToAnsi(AText);
-    std::replace_if(AOut.begin() + static_cast<std::ptrdiff_t>(start), AOut.end(),
-                    [](char AByte) { return AByte == '\r' || AByte == '\n'; }, ' ');
+    AppendWideToAnsi(AOut, AText);
+    const auto isBreak = [](char AByte) { return AByte == '\r' || AByte == '\n'; };
+    const char* const first = AOut.data() + start;
+    const std::size_t length = AOut.size() - start;
+    // Looked for in bulk: texts almost never hold one.
+    if (std::memchr(first, '\n', length) || std::memchr(first, '\r', length))
+        std::replace_if(AOut.begin() + static_cast<std::ptrdiff_t>(start), AOut.end(), isBreak, ' ');
+    AOut += kLineEnd;
+}
+
+void AppendDateTimeLine(std::string& AOut, TDateTime AValue)
+{
+    AppendDateTimeToAnsi(AOut, AValue);
     AOut += kLineEnd;
 }
 
@@ -100,13 +111,40 @@ void AppendTask(std::string& AOut, const TAITask& ATask)
     AppendTextLine(AOut, ATask.Name);
     AppendTextLine(AOut, ATask.Title);
     AppendTextLine(AOut, ATask.Description);
-    AppendLine(AOut, WideToAnsi(DateTimeToStr(ATask.DateTimeStart)));
-    AppendLine(AOut, WideToAnsi(DateTimeToStr(ATask.DateTimeEnd)));
+    AppendDateTimeLine(AOut, ATask.DateTimeStart);
+    AppendDateTimeLine(AOut, ATask.DateTimeEnd);
 }
 
 std::string CountLine(std::size_t ACount)
 {
     return std::to_string(ACount) + std::string(kLineEnd);
+}
+
+// The text is made in pieces of about this size, so saving a long list holds
+// no more than one piece at a time.
+constexpr std::size_t kPieceSize = 256 * 1024;
+
+// The file's text, appended to ABuffer; AFlush(ABuffer) is called whenever it
+// has grown to a piece and at the end, and may empty it. The count line
+// counts only the tasks that are there, so they are gathered first.
+template <class F>
+void MakeText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& ABuffer, F&& AFlush)
+{
+    std::vector<ComPtr<TAITask>> tasks;
+    const int count = std::max(AList.Count(), 0);
+    tasks.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index)
+        if (ComPtr<TAITask> task = AList.GetTask(index)) tasks.push_back(std::move(task));
+    ABuffer += CountLine(tasks.size() + AUnloaded.size());
+    for (const ComPtr<TAITask>& task : tasks) {
+        AppendTask(ABuffer, *task);
+        if (ABuffer.size() >= kPieceSize && !AFlush(ABuffer)) return;
+    }
+    for (const TTaskFileRecord& record : AUnloaded) {
+        for (const std::string& line : record) AppendLine(ABuffer, line);
+        if (ABuffer.size() >= kPieceSize && !AFlush(ABuffer)) return;
+    }
+    AFlush(ABuffer);
 }
 
 } // namespace
@@ -130,22 +168,10 @@ void TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vecto
 
 std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
-    const std::size_t tasks = static_cast<std::size_t>(std::max(AList.Count(), 0));
-    std::string header = CountLine(tasks + AUnloaded.size());
-    std::string out;
-    out.reserve(header.size() + (tasks + AUnloaded.size()) * 96);
-    out += header;
-    std::size_t missing = 0;
-    for (std::size_t index = 0; index < tasks; ++index) {
-        if (const ComPtr<TAITask> task = AList.GetTask(static_cast<int>(index)))
-            AppendTask(out, *task);
-        else
-            ++missing;
-    }
-    for (const TTaskFileRecord& record : AUnloaded)
-        for (const std::string& line : record) AppendLine(out, line);
-    if (missing) out.replace(0, header.size(), CountLine(tasks - missing + AUnloaded.size()));
-    return out;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
+    MakeText(AList, AUnloaded, text, [](std::string&) { return true; });
+    return text;
 }
 
 void TTaskFile::Load(TAITaskList& AList)
@@ -167,5 +193,14 @@ TFileResult TTaskFile::Save(TAITaskList& AList)
 {
     if (FUnreadable) return {FUnreadable};
     ForceDirectoryPath(ExtractFileDir(FPath)); // a failure shows in the write below
-    return ReplaceFileContents(FPath, BuildText(AList, FUnloaded), BackupPath());
+    const auto source = [&](const TByteSink& AWrite) {
+        std::string piece;
+        piece.reserve(kPieceSize + kPieceSize / 4);
+        MakeText(AList, FUnloaded, piece, [&](std::string& ABuffer) {
+            const bool written = AWrite(ABuffer);
+            ABuffer.clear();
+            return written;
+        });
+    };
+    return ReplaceFileContentsFrom(FPath, source, BackupPath());
 }
