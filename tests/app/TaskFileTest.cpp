@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +64,28 @@ int RunWithoutRoot(const fs::path& AShared, const std::function<int()>& ABody)
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
+
+// Files of this process may not grow beyond ABytes while it lives; writing
+// past that fails as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FSaved);
+        rlimit limit = FSaved;
+        limit.rlim_cur = ABytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int);
+};
 
 class TaskFileTest : public ::testing::Test {
 protected:
@@ -273,6 +298,54 @@ TEST_F(TaskFileTest, LineBreakInsideATextIsWrittenAsABlank)
     AddTask(u"a\r\nb", u"c\nd", u"e\rf", kMidnight, kMidnight);
     ASSERT_TRUE(FFile.Save(*FList).Ok());
     EXPECT_EQ(ReadBytes(kPath), "1\r\n\r\na  b\r\nc d\r\ne f\r\n15.12.2026\r\n15.12.2026\r\n");
+}
+
+// A long list is written in pieces as it is made; the file is the same text
+// as the one made whole.
+TEST_F(TaskFileTest, LongListIsWrittenInPiecesByteForByte)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string number = Utf8ToWide(std::to_string(i));
+        AddTask(u"Задача " + number, u"title " + number, i == 1500 ? std::u16string(400000, u'ж') : u"№" + number,
+                kMorning + i, kMidnight + i / 7.0);
+    }
+    ASSERT_TRUE(FFile.Save(*FList).Ok());
+    const std::string written = ReadBytes(kPath);
+    EXPECT_EQ(written, TTaskFile::BuildText(*FList, {}));
+    EXPECT_GT(written.size(), 600000u);
+
+    ComPtr<TAITaskList> loaded = TAITaskList::Create(nullptr, 0);
+    TTaskFile again(kPath);
+    again.Load(*loaded);
+    ASSERT_EQ(loaded->Count(), 3000);
+    EXPECT_EQ(loaded->GetTask(1500)->Description, std::u16string(400000, u'ж'));
+    EXPECT_EQ(loaded->GetTask(2999)->Name, u"Задача 2999");
+    EXPECT_EQ(DateTimeToStr(loaded->GetTask(2999)->DateTimeEnd), DateTimeToStr(FList->GetTask(2999)->DateTimeEnd));
+    loaded->Dispose();
+}
+
+TEST_F(TaskFileTest, DiskFullPartWayLeavesTheFileAsItWas)
+{
+    LoadText(kTwoTasks);
+    for (int i = 0; i < 3000; ++i) AddTask(u"name", u"title", std::u16string(100, u'я'), kMorning, kMidnight);
+    {
+        TFileSizeLimit limit(300000); // a few pieces get written first
+        EXPECT_EQ(FFile.Save(*FList).Errno, EFBIG);
+    }
+    EXPECT_EQ(ReadBytes(kPath), kTwoTasks);
+    EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
+}
+
+TEST_F(TaskFileTest, SourceThatThrowsLeavesTheFileAsItWas)
+{
+    WriteBytes(kPath, kTwoTasks);
+    const auto source = [](const TByteSink& AWrite) {
+        AWrite("first piece");
+        throw std::runtime_error("out of memory, say");
+    };
+    EXPECT_THROW(ReplaceFileContentsFrom(kPath, source, kPath + ".bak"), std::runtime_error);
+    EXPECT_EQ(ReadBytes(kPath), kTwoTasks);
+    EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
 }
 
 TEST_F(TaskFileTest, BackupHoldsThePreviousBytesOneGeneration)
