@@ -76,7 +76,11 @@ TLogDocument* TLogDocumentsAll::CreateLogSystem(std::int32_t AId, std::string_vi
 void TLogDocumentsAll::AddWindow(TVelkXmlNode1* ANode)
 {
     TVelkXmlNode1* config = ANode ? ANode->ChildByName(u"LogForm") : nullptr;
-    ComPtr<TLogDocument> window = Adopted(TLogForm::Create(config));
+    TLogForm* form = TLogForm::Create(config);
+    ComPtr<TLogDocument> window = Adopted(form);
+    // The program ends with its main window: a log window shown under DEBUG
+    // must not keep it running once the main window has closed.
+    if (form->Form()) form->Form()->setAttribute(Qt::WA_QuitOnClose, false);
     // A placement that cannot be read leaves the designed one.
     Guarded([&] { window->LoadConfig(); });
     window->Open();

@@ -1,6 +1,7 @@
 // The real ZM_Tasks program writes its start-up lines to Logs/ZM_Tasks.log
 // beside its program file, in the ANSI code page, and leaves quietly: a
-// shutdown signal ends it with 0 and adds nothing to the log.
+// shutdown signal ends it with 0 and adds nothing to the log, also when the
+// DEBUG switch shows the log window.
 #include "platform/AnsiText.h"
 
 #include "TempDir.h"
@@ -44,7 +45,7 @@ std::string ReadFile(const fs::path& APath)
 // the program's code page; killed at the end unless it ended.
 class TRun {
 public:
-    explicit TRun(const fs::path& AProgram)
+    TRun(const fs::path& AProgram, std::vector<std::string> AParams)
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -60,11 +61,13 @@ public:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = AProgram.string();
-        char* argv[] = {program.data(), nullptr};
+        AParams.insert(AParams.begin(), AProgram.string());
+        std::vector<char*> argv;
+        for (std::string& param : AParams) argv.push_back(param.data());
+        argv.push_back(nullptr);
         FPid = fork();
         if (FPid == 0) {
-            if (chdir(AProgram.parent_path().c_str()) == 0) execve(argv[0], argv, envp.data());
+            if (chdir(AProgram.parent_path().c_str()) == 0) execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
     }
@@ -98,7 +101,9 @@ private:
     int FStatus = 0;
 };
 
-TEST(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
+class ProgramLogFileTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
 {
     SetAnsiCodePage("WINDOWS-1251");
     // A copy of its own, not a link: the log folder lies beside the program
@@ -111,7 +116,7 @@ TEST(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     const std::regex startUp("\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} INFO    Gen: " +
                              WideToAnsi(u"Программа инициализирована") + "\r\n");
 
-    TRun run(program);
+    TRun run(program, GetParam());
     ASSERT_GT(run.Pid(), 0);
     std::string lines;
     for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -127,5 +132,11 @@ TEST(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(log), lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, ProgramLogFileTest,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"/DEBUG"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& AInfo) {
+                             return std::string(AInfo.param.empty() ? "NoSwitch" : "Debug");
+                         });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -285,6 +286,22 @@ private slots:
         QCOMPARE(node->ChildCount(), 1u);
         const TFormLog* window = Window(*set)->Form();
         QCOMPARE(QRect(window->pos(), window->size()), QRect(10, 20, 300, 150));
+    }
+
+    // Last: it runs the application's event loop to its end.
+    // The program ends when its main window closes, log window shown or not.
+    void shownWindowDoesNotKeepTheProgramRunning()
+    {
+        TLogSetPtr set(TLogDocumentsAll::Create(nullptr, LogTypeBit(lWindow), {}, 0, "ZM_Tasks"));
+        QWidget mainWindow;
+        mainWindow.show();
+        set->Show();
+        QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        QTimer hang; // ends a loop that the log window would keep running
+        hang.setSingleShot(true);
+        connect(&hang, &QTimer::timeout, qApp, [] { qApp->exit(1); });
+        hang.start(60000);
+        QCOMPARE(qApp->exec(), 0);
     }
 
 private:
