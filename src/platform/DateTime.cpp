@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -82,15 +83,30 @@ char16_t Lower(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-// The values a pattern's fields show, in the order of TField.
-enum TField : std::uint8_t { fYear, fYear2, fMonth, fDay, fHour, fMinute, fSecond, fMilliSecond, fLiteral };
+// The values a pattern's fields show, in the order of TField; the last three
+// are the two-digit halves that fixed-width years and milliseconds are
+// written in (the milliseconds' halves overlap in their middle digit).
+enum TField : std::uint8_t {
+    fYear, fYear2, fMonth, fDay, fHour, fMinute, fSecond, fMilliSecond,
+    fYearHigh, fMilliSecondHigh, fMilliSecondLow, fLiteral
+};
 using TFieldValues = std::array<unsigned, fLiteral>;
 
 TFieldValues FieldValues(const TDateTimeParts& AParts)
 {
     const auto value = [](int AValue) { return static_cast<unsigned>(AValue); };
-    return {value(AParts.Year),   value(AParts.Year % 100), value(AParts.Month),  value(AParts.Day),
-            value(AParts.Hour),   value(AParts.Minute),     value(AParts.Second), value(AParts.MilliSecond)};
+    const unsigned year = value(AParts.Year), ms = value(AParts.MilliSecond);
+    return {year,
+            year % 100,
+            value(AParts.Month),
+            value(AParts.Day),
+            value(AParts.Hour),
+            value(AParts.Minute),
+            value(AParts.Second),
+            ms,
+            year / 100,
+            ms / 10,
+            ms % 100};
 }
 
 // How a field's value is written: the values of the calendar's parts bound
@@ -112,10 +128,10 @@ struct TPattern {
     std::size_t MaxLength = 0; // of a value's text
 
     // When no field has a one-digit form, every value's text is MaxLength
-    // long: Template, the literals in place, with the fields written over it.
+    // long: Template, the literals in place, with the fields written over it
+    // two digits at a time, the same steps for every value.
     struct TSlot {
         TField Field;
-        TWidth Width;
         std::uint32_t Offset;
     };
     bool Fixed = true;
@@ -187,10 +203,20 @@ TPattern ReadPattern(std::u16string_view APattern, const TFormatSettings& ASetti
             result.Template.append(result.Text, piece.Start, piece.Length);
             continue;
         }
-        const std::size_t width = piece.Width == TWidth::Two ? 2 : piece.Width == TWidth::Three ? 3 : 4;
-        result.Fixed = result.Fixed && piece.Width != TWidth::AtLeastOne;
-        result.Slots.push_back({piece.Field, piece.Width, static_cast<std::uint32_t>(result.Template.size())});
-        result.Template.append(width, u'0');
+        const auto offset = static_cast<std::uint32_t>(result.Template.size());
+        switch (piece.Width) {
+        case TWidth::Two: result.Slots.push_back({piece.Field, offset}); break;
+        case TWidth::Three: // milliseconds
+            result.Slots.push_back({fMilliSecondHigh, offset});
+            result.Slots.push_back({fMilliSecondLow, offset + 1});
+            break;
+        case TWidth::Four: // years
+            result.Slots.push_back({fYearHigh, offset});
+            result.Slots.push_back({fYear2, offset + 2});
+            break;
+        case TWidth::AtLeastOne: result.Fixed = false; break;
+        }
+        result.Template.append(piece.Width == TWidth::Three ? 3 : piece.Width == TWidth::Four ? 4 : 2, u'0');
     }
     if (result.IsAscii) result.AsciiTemplate.assign(result.Template.begin(), result.Template.end());
     return result;
@@ -246,8 +272,7 @@ C* WriteFormatted(C* AOut, const TPattern& APattern, const TFieldValues& AValues
                 return APattern.Template.data();
         }();
         std::copy_n(text, APattern.MaxLength, AOut);
-        for (const TPattern::TSlot& slot : APattern.Slots)
-            WriteNumber(AOut + slot.Offset, AValues[slot.Field], slot.Width);
+        for (const TPattern::TSlot& slot : APattern.Slots) WritePair(AOut + slot.Offset, AValues[slot.Field]);
         return AOut + APattern.MaxLength;
     }
     const C* const literals = [&] {
@@ -371,8 +396,75 @@ private:
 };
 
 template <class C>
+char16_t CodeOf(C c)
+{
+    return static_cast<char16_t>(static_cast<std::make_unsigned_t<C>>(c));
+}
+
+// AWidth decimal digits at AText.
+template <class C>
+bool FixedNumber(const C* AText, int AWidth, int& AValue)
+{
+    AValue = 0;
+    for (int k = 0; k < AWidth; ++k) {
+        const char16_t c = CodeOf(AText[k]);
+        if (c < u'0' || c > u'9') return false;
+        AValue = AValue * 10 + (c - u'0');
+    }
+    return true;
+}
+
+bool IsSeparator(char16_t c, char16_t ASeparator, char16_t ALiteral)
+{
+    return c == ASeparator || (ALiteral != 0 && c == ALiteral);
+}
+
+// The form the program writes itself, read straight: two-digit day and
+// month, four-digit year, and maybe a blank and two-digit hours, minutes and
+// seconds, nothing around them. False for any other text, which the general
+// reading then takes (and reads to the same value where this one succeeds).
+template <class C>
+bool ParseFullForm(std::basic_string_view<C> AText, TDateTime& AResult, const TLayout& ALayout)
+{
+    constexpr std::size_t kDateLength = 10, kDateTimeLength = 19;
+    if (AText.size() != kDateLength && AText.size() != kDateTimeLength) return false;
+    const C* const text = AText.data();
+    int fields[3] = {};
+    for (int k = 0, at = 0; k < 3; ++k) {
+        if (k > 0 && !IsSeparator(CodeOf(text[at++]), ALayout.DateSeparator, ALayout.DateLiteral)) return false;
+        const int width = ALayout.Order[k] == u'y' ? 4 : 2;
+        if (!FixedNumber(text + at, width, fields[k])) return false;
+        at += width;
+    }
+    int day = 0, month = 0, year = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (ALayout.Order[k] == u'd') day = fields[k];
+        if (ALayout.Order[k] == u'm') month = fields[k];
+        if (ALayout.Order[k] == u'y') year = fields[k];
+    }
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date)) return false;
+    if (AText.size() == kDateLength) {
+        AResult = date;
+        return true;
+    }
+    int hour = 0, minute = 0, second = 0;
+    TDateTime time = 0;
+    const auto timeSeparator = [&](std::size_t AAt) {
+        return IsSeparator(CodeOf(text[AAt]), ALayout.TimeSeparator, ALayout.TimeLiteral);
+    };
+    if (text[10] != C(' ') || !FixedNumber(text + 11, 2, hour) || !timeSeparator(13) ||
+        !FixedNumber(text + 14, 2, minute) || !timeSeparator(16) || !FixedNumber(text + 17, 2, second) ||
+        !TryEncodeTime(hour, minute, second, 0, time))
+        return false;
+    AResult = Combine(date, time);
+    return true;
+}
+
+template <class C>
 bool ParseDateTime(std::basic_string_view<C> AText, TDateTime& AResult, const TLayout& ALayout)
 {
+    if (ParseFullForm(AText, AResult, ALayout)) return true;
     TScanner<C> scan(AText.data(), AText.data() + AText.size());
     int day = 0, month = 0, year = 0, yearDigits = 0;
     for (int k = 0; k < 3; ++k) {
@@ -472,14 +564,23 @@ void AppendDateTime(std::basic_string<C>& AOut, TDateTime AValue, const TSetting
     const TDateTimeParts parts = DecodeDateTime(AValue);
     const TFieldValues values = FieldValues(parts);
     const bool withTime = parts.Hour || parts.Minute || parts.Second;
-    const std::size_t start = AOut.size();
-    AOut.resize(start + AForms.Date.MaxLength + (withTime ? 1 + AForms.Time.MaxLength : 0));
-    C* out = WriteFormatted(AOut.data() + start, AForms.Date, values);
-    if (withTime) {
-        *out++ = C(' ');
-        out = WriteFormatted(out, AForms.Time, values);
+    const std::size_t length = AForms.Date.MaxLength + (withTime ? 1 + AForms.Time.MaxLength : 0);
+    const auto write = [&](C* AAt) {
+        C* out = WriteFormatted(AAt, AForms.Date, values);
+        if (withTime) {
+            *out++ = C(' ');
+            out = WriteFormatted(out, AForms.Time, values);
+        }
+        return out;
+    };
+    C buffer[64]; // the usual forms, appended in one go
+    if (length <= std::size(buffer)) {
+        AOut.append(buffer, write(buffer));
+        return;
     }
-    AOut.resize(static_cast<std::size_t>(out - AOut.data()));
+    const std::size_t start = AOut.size();
+    AOut.resize(start + length);
+    AOut.resize(static_cast<std::size_t>(write(AOut.data() + start) - AOut.data()));
 }
 
 // ---- the clock ----------------------------------------------------------------

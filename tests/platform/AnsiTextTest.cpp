@@ -123,6 +123,15 @@ TEST_F(AnsiTextTest, EveryPositionConvertsAsTheCharacterAlone)
             }
         }
     }
+    // Long texts take another road than short ones.
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string& piece = pieces[i % std::size(pieces)];
+        text += piece + u"Щ ok";
+        expected += WideToAnsi(piece) + WideToAnsi(u"Щ ok");
+    }
+    EXPECT_EQ(WideToAnsi(text), expected);
     // A pair cut by the end of the text, and one across a block's edge.
     EXPECT_EQ(WideToAnsi(std::u16string(7, u'a') + u"😀b"), "aaaaaaa?b");
     EXPECT_EQ(WideToAnsi(std::u16string(15, u'a') + u"\xD83D"), std::string(15, 'a') + "?");

@@ -501,6 +501,37 @@ TEST_F(DateTimeTest, TryStrToDateTimeRefusesWhatIsNotADateTime)
     EXPECT_EQ(StrToDateTime(u"14.12.2026"), At(2026, 12, 14));
 }
 
+// The program's own full form is read straight; with a blank before it the
+// general reading takes the same text. Both must agree on every text one
+// character away from a written one.
+TEST_F(DateTimeTest, FullFormAndGeneralReadingAgree)
+{
+    const TFormatSettings settings[] = {HomeFormatSettings(), UsSettings(), IsoSettings(),
+                                        Settings(u"dd/mm/yyyy", u'г', u"hh:nn:ss", u':')};
+    const std::u16string replacements = u"0123456789 .:/-\tx\u0433";
+    int checked = 0;
+    for (const TFormatSettings& s : settings) {
+        for (const TDateTime value : {At(2026, 12, 14, 7, 21, 11), At(2024, 2, 29), At(1, 1, 1, 23, 59, 59)}) {
+            const std::u16string written = DateTimeToStr(value, s);
+            for (std::size_t at = 0; at < written.size(); ++at) {
+                for (const char16_t c : replacements) {
+                    std::u16string text = written;
+                    text[at] = c;
+                    TDateTime full = -1, general = -1;
+                    const bool read = TryStrToDateTime(text, full, s);
+                    ASSERT_EQ(read, TryStrToDateTime(u" " + text, general, s)) << WideToUtf8(text);
+                    ASSERT_EQ(full, general) << WideToUtf8(text);
+                    TDateTime narrow = -1;
+                    ASSERT_EQ(TryStrToDateTime(std::string_view(WideToAnsi(text)), narrow, s), read);
+                    ASSERT_EQ(narrow, full) << WideToUtf8(text);
+                    checked += read;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100); // some of the changed texts are dates still
+}
+
 TEST_F(DateTimeTest, TwoDigitYearsLieWithinFiftyYearsOfToday)
 {
     SetClock([] { return At(2026, 6, 1); });
