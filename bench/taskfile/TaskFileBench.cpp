@@ -171,14 +171,18 @@ BENCHMARK(BM_SaveTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloorNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, then each store operation's time over its floor's.
+// The console report, then each store operation's time over its floor's, by
+// wall-clock time (what the user waits, the flush to the disk included) and
+// by the process's CPU time (steadier on a busy machine, but blind to the
+// flush).
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& AReports) override
     {
         for (const Run& run : AReports) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || median)
+                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(AReports);
     }
@@ -195,11 +199,17 @@ private:
     {
         const auto store = FTimes.find(AStore);
         const auto floor = FTimes.find(AFloor);
-        if (store == FTimes.end() || floor == FTimes.end() || floor->second <= 0) return;
-        std::printf("%s / %s = %.2f\n", AStore.c_str(), AFloor.c_str(), store->second / floor->second);
+        if (store == FTimes.end() || floor == FTimes.end() || floor->second.Real <= 0 || floor->second.Cpu <= 0)
+            return;
+        std::printf("%s / %s = %.2f real time, %.2f CPU time (goal <= 2)\n", AStore.c_str(), AFloor.c_str(),
+                    store->second.Real / floor->second.Real, store->second.Cpu / floor->second.Cpu);
     }
 
-    std::map<std::string, double> FTimes;
+    struct TTimes {
+        double Real;
+        double Cpu;
+    };
+    std::map<std::string, TTimes> FTimes;
 };
 
 } // namespace
