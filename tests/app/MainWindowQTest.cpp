@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
 #include "TempDir.h"
 
@@ -116,13 +117,7 @@ class MainWindowQTest : public QObject {
     std::unique_ptr<TempDir> FDir;
     std::unique_ptr<ScopedCurrentDir> FCurrentDir;
 
-    std::unique_ptr<TfmMain> NewWindow()
-    {
-        auto window = std::make_unique<TfmMain>(TProgramStart{{}, (FDir->path() / "ZM_Tasks").string()});
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-        return window;
-    }
+    std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
 
     // A window on the three tasks, with ARow selected by a click (-1: none).
     std::unique_ptr<TfmMain> WindowOnThreeTasks(int ARow = -1)

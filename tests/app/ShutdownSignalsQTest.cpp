@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
 #include "TempDir.h"
 
@@ -31,13 +32,7 @@ class ShutdownSignalsQTest : public QObject {
     std::unique_ptr<TempDir> FDir;
     std::unique_ptr<ScopedCurrentDir> FCurrentDir;
 
-    std::unique_ptr<TfmMain> NewWindow()
-    {
-        auto window = std::make_unique<TfmMain>(TProgramStart{{}, (FDir->path() / "ZM_Tasks").string()});
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-        return window;
-    }
+    std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
 
 private slots:
     void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }

@@ -2,6 +2,7 @@
 // Shared by the log set tests: a pinned moment, files read back as bytes, a
 // fake log service registered in-process under the Work ProgID, and documents
 // ended with their Release.
+#include "PinnedMoment.h"
 #include "log/LogSystem.h"
 #include "log/unLogGlobals.h"
 #include "platform/Activation.h"
@@ -16,23 +17,8 @@
 #include <string>
 #include <vector>
 
-// 05.03.2024 14:07:09.123 in the home formats: a file line starts
-// "2024.03.05 14:07:09:123", a window line "07:09:123".
-class TPinnedMoment {
-public:
-    TPinnedMoment()
-    {
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return EncodeDateTime({2024, 3, 5, 14, 7, 9, 123}); });
-    }
-    ~TPinnedMoment()
-    {
-        SetClock({});
-        UnpinFormatSettings();
-    }
-    TPinnedMoment(const TPinnedMoment&) = delete;
-    TPinnedMoment& operator=(const TPinnedMoment&) = delete;
-};
+// Under TPinnedMoment a file line starts "2024.03.05 14:07:09:123" and a
+// window line "07:09:123".
 
 inline constexpr const char* kFileStamp = "2024.03.05 14:07:09:123";
 

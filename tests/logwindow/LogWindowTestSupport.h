@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the log window tests: one pinned moment and home formats, and the
 // pixels of a line's image.
+#include "PinnedMoment.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
@@ -13,22 +14,6 @@
 // 05.03.2024 14:07:09.123: a line's time reads "07:09:123".
 inline const QString kLineTime = QStringLiteral("07:09:123 ");
 
-// Pins the clock and the regional settings for the life of the object.
-class TPinnedMoment {
-public:
-    TPinnedMoment()
-    {
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return EncodeDateTime({2024, 3, 5, 14, 7, 9, 123}); });
-    }
-    ~TPinnedMoment()
-    {
-        SetClock({});
-        UnpinFormatSettings();
-    }
-    TPinnedMoment(const TPinnedMoment&) = delete;
-    TPinnedMoment& operator=(const TPinnedMoment&) = delete;
-};
 
 inline QImage IconImage(const QIcon& AIcon)
 {
