@@ -190,11 +190,6 @@ void AppendAnsiToWide1251(std::u16string& AOut, std::string_view AText)
 
 void AppendWideToAnsi1251(std::string& AOut, std::u16string_view AText)
 {
-    char buffer[256]; // short texts, the usual ones, are appended in one go
-    if (AText.size() <= sizeof buffer) {
-        AOut.append(buffer, Encode1251(AText, buffer));
-        return;
-    }
     const std::size_t start = AOut.size();
     AOut.resize(start + AText.size()); // one byte per unit at most
     AOut.resize(start + Encode1251(AText, AOut.data() + start));

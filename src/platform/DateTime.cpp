@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -564,23 +563,14 @@ void AppendDateTime(std::basic_string<C>& AOut, TDateTime AValue, const TSetting
     const TDateTimeParts parts = DecodeDateTime(AValue);
     const TFieldValues values = FieldValues(parts);
     const bool withTime = parts.Hour || parts.Minute || parts.Second;
-    const std::size_t length = AForms.Date.MaxLength + (withTime ? 1 + AForms.Time.MaxLength : 0);
-    const auto write = [&](C* AAt) {
-        C* out = WriteFormatted(AAt, AForms.Date, values);
-        if (withTime) {
-            *out++ = C(' ');
-            out = WriteFormatted(out, AForms.Time, values);
-        }
-        return out;
-    };
-    C buffer[64]; // the usual forms, appended in one go
-    if (length <= std::size(buffer)) {
-        AOut.append(buffer, write(buffer));
-        return;
-    }
     const std::size_t start = AOut.size();
-    AOut.resize(start + length);
-    AOut.resize(static_cast<std::size_t>(write(AOut.data() + start) - AOut.data()));
+    AOut.resize(start + AForms.Date.MaxLength + (withTime ? 1 + AForms.Time.MaxLength : 0));
+    C* out = WriteFormatted(AOut.data() + start, AForms.Date, values);
+    if (withTime) {
+        *out++ = C(' ');
+        out = WriteFormatted(out, AForms.Time, values);
+    }
+    AOut.resize(static_cast<std::size_t>(out - AOut.data()));
 }
 
 // ---- the clock ----------------------------------------------------------------

@@ -123,7 +123,7 @@ TEST_F(AnsiTextTest, EveryPositionConvertsAsTheCharacterAlone)
             }
         }
     }
-    // Long texts take another road than short ones.
+    // A long text: block after block of every kind.
     std::u16string text;
     std::string expected;
     for (int i = 0; i < 1000; ++i) {
