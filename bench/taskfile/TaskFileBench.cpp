@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -216,6 +217,13 @@ private:
 
 int main(int argc, char** argv)
 {
+    // glibc raises its thresholds once a large block is freed, after which the
+    // floor's 12 MB buffer comes from the kept heap instead of fresh pages;
+    // whether that happens depended on what the fixture allocated. Fixed
+    // thresholds give the store and its floors fresh memory at every
+    // iteration, as a program that reads its file at start has.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRatioReporter reporter;
