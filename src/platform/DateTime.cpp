@@ -512,6 +512,10 @@ struct TSettingsForms {
     TPattern Time;
     TLayout Parse;
     bool AsciiLayout = true; // every byte of a date-time text in these settings is ASCII
+    // The record of FormatSettings() these were last asked for with, if so:
+    // such a record never changes and is never freed, so its address alone
+    // says these forms are its own.
+    const TFormatSettings* InForce = nullptr;
 };
 
 bool SameText(const std::u16string& A, const std::u16string& B)
@@ -529,7 +533,9 @@ bool SameForms(const TFormatSettings& A, const TFormatSettings& B)
 const TSettingsForms& FormsOf(const TFormatSettings& ASettings)
 {
     thread_local std::optional<TSettingsForms> forms;
+    if (forms && forms->InForce == &ASettings) return *forms;
     if (!forms || !SameForms(forms->Settings, ASettings)) forms.emplace(ASettings);
+    forms->InForce = &ASettings == &FormatSettings() ? &ASettings : nullptr;
     return *forms;
 }
 

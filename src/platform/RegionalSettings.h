@@ -15,7 +15,9 @@ struct TFormatSettings {
     bool operator==(const TFormatSettings&) const = default;
 };
 
-// The settings in force: pinned ones if any, otherwise the locale's.
+// The settings in force: pinned ones if any, otherwise the locale's. A record
+// it answers never changes and lives as long as the process, so its address
+// identifies its content.
 const TFormatSettings& FormatSettings();
 // The program's home formats (a default-constructed record).
 TFormatSettings HomeFormatSettings();

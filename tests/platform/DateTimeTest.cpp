@@ -428,6 +428,17 @@ TEST_F(DateTimeTest, ChangedSettingsAreReadAgain)
     EXPECT_EQ(DateTimeToStr(value, settings), u"2026-12-14 07:21");
     EXPECT_EQ(FormatDateTime(u"dd/mm", value, settings), u"14-12");
     EXPECT_EQ(FormatDateTime(u"dd/mm", value, HomeFormatSettings()), u"14.12");
+
+    // The records in force are known by their address: each pin is a record
+    // of its own, and one held from before keeps its forms.
+    PinFormatSettings(UsSettings());
+    const TFormatSettings& us = FormatSettings();
+    EXPECT_EQ(DateTimeToStr(value), u"12/14/2026 07:21:11");
+    PinFormatSettings(IsoSettings());
+    EXPECT_EQ(DateTimeToStr(value), u"2026-12-14 07.21.11");
+    EXPECT_EQ(DateTimeToStr(value, us), u"12/14/2026 07:21:11");
+    EXPECT_TRUE(TryStrToDateTime(u"2026-12-14", back));
+    EXPECT_EQ(DateTimeToStr(value), u"2026-12-14 07.21.11");
 }
 
 TEST_F(DateTimeTest, ThreadsWithOtherSettingsDoNotMeet)
