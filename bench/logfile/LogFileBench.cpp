@@ -8,6 +8,8 @@
 #include "platform/AnsiText.h"
 #include "platform/RegionalSettings.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,54 +122,13 @@ BENCHMARK(BM_LogFileText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogFileTextNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogFileTextFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, then each document's speed as a share of the floor's,
-// by wall-clock time and by the process's CPU time (steadier on a busy machine).
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& AReports) override
-    {
-        for (const Run& run : AReports) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(AReports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char* document : {"BM_LogFileText", "BM_LogFileTextNarrow", "BM_LogFileTextFormat"})
-            PrintShare(document);
-    }
-
-private:
-    void PrintShare(const std::string& ADocument) const
-    {
-        const auto document = FTimes.find(ADocument);
-        const auto floor = FTimes.find("BM_Floor");
-        if (document == FTimes.end() || floor == FTimes.end() || document->second.Real <= 0 ||
-            document->second.Cpu <= 0)
-            return;
-        std::printf("%-22s lines/s as a share of BM_Floor: %.3f real time, %.3f CPU time (goal >= 0.9)\n",
-                    ADocument.c_str(), floor->second.Real / document->second.Real,
-                    floor->second.Cpu / document->second.Cpu);
-    }
-
-    struct TTimes {
-        double Real;
-        double Cpu;
-    };
-    std::map<std::string, TTimes> FTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // Lines per second as a share of the floor's: the floor's time over the document's.
+    std::vector<TBenchRatio> shares;
+    for (const char* document : {"BM_LogFileText", "BM_LogFileTextNarrow", "BM_LogFileTextFormat"})
+        shares.push_back({std::string(document) + " lines/s as a share of BM_Floor (goal >= 0.9)", "BM_Floor", document});
+    return RunBenchmarksWithRatios(argc, argv, std::move(shares));
 }

@@ -14,6 +14,8 @@
 #include "platform/AnsiText.h"
 #include "platform/RegionalSettings.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -142,43 +144,6 @@ BENCHMARK(BM_BareTreeWidgetHidden)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_LogWindowShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareTreeWidgetShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, then the window's rate over the bare widget's.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& AReports) override
-    {
-        for (const Run& run : AReports) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) {
-                FReal[run.run_name.function_name] = run.GetAdjustedRealTime();
-                FCpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(AReports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char* state : {"Hidden", "Shown"}) {
-            PrintRatio(state, "real time", FReal);
-            PrintRatio(state, "CPU time", FCpu);
-        }
-    }
-
-private:
-    static void PrintRatio(const std::string& AState, const char* AClock, const std::map<std::string, double>& ATimes)
-    {
-        const auto window = ATimes.find("BM_LogWindow" + AState);
-        const auto bare = ATimes.find("BM_BareTreeWidget" + AState);
-        if (window == ATimes.end() || bare == ATimes.end() || window->second <= 0) return;
-        std::printf("%s, messages per second (%s): log window / bare QTreeWidget = %.2f (goal: at least 0.80)\n",
-                    AState.c_str(), AClock, bare->second / window->second);
-    }
-
-    std::map<std::string, double> FReal;
-    std::map<std::string, double> FCpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,13 +152,14 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     SetAnsiCodePage(kDefaultAnsiCodePage);
     PinFormatSettings(HomeFormatSettings());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Messages();
     ShownTexts();
     ::malloc_trim(0);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // Messages per second, window over bare widget: the bare widget's time over the window's.
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"Hidden: log window / bare QTreeWidget, messages per second (goal >= 0.8)", "BM_BareTreeWidgetHidden",
+          "BM_LogWindowHidden"},
+         {"Shown: log window / bare QTreeWidget, messages per second (goal >= 0.8)", "BM_BareTreeWidgetShown",
+          "BM_LogWindowShown"}});
 }

@@ -7,6 +7,8 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -172,47 +174,6 @@ BENCHMARK(BM_SaveTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloorNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, then each store operation's time over its floor's, by
-// wall-clock time (what the user waits, the flush to the disk included) and
-// by the process's CPU time (steadier on a busy machine, but blind to the
-// flush).
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& AReports) override
-    {
-        for (const Run& run : AReports) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(AReports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        PrintRatio("BM_LoadTasks", "BM_LoadFloor");
-        PrintRatio("BM_SaveTasks", "BM_SaveFloor");
-        PrintRatio("BM_SaveTasks", "BM_SaveFloorNoSync");
-    }
-
-private:
-    void PrintRatio(const std::string& AStore, const std::string& AFloor) const
-    {
-        const auto store = FTimes.find(AStore);
-        const auto floor = FTimes.find(AFloor);
-        if (store == FTimes.end() || floor == FTimes.end() || floor->second.Real <= 0 || floor->second.Cpu <= 0)
-            return;
-        std::printf("%s / %s = %.2f real time, %.2f CPU time (goal <= 2)\n", AStore.c_str(), AFloor.c_str(),
-                    store->second.Real / floor->second.Real, store->second.Cpu / floor->second.Cpu);
-    }
-
-    struct TTimes {
-        double Real;
-        double Cpu;
-    };
-    std::map<std::string, TTimes> FTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,10 +185,8 @@ int main(int argc, char** argv)
     // iteration, as a program that reads its file at start has.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_LoadTasks / BM_LoadFloor (goal <= 2)", "BM_LoadTasks", "BM_LoadFloor"},
+                                    {"BM_SaveTasks / BM_SaveFloor (goal <= 2)", "BM_SaveTasks", "BM_SaveFloor"},
+                                    {"BM_SaveTasks / BM_SaveFloorNoSync", "BM_SaveTasks", "BM_SaveFloorNoSync"}});
 }

@@ -9,6 +9,8 @@
 #include "platform/AnsiText.h"
 #include "xml/unXml.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -175,67 +177,32 @@ BENCHMARK(BM_ParseTinyxml2)->Arg(kMainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(bench
 BENCHMARK(BM_WriteTinyxml2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-// The console report, then the ratios the goals are stated in.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& AReports) override
-    {
-        for (const Run& run : AReports) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                FTimes[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(AReports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const std::string main = "/" + std::to_string(kMainSize) + "/real_time";
-        std::printf("Document: %.1f MB of UTF-8 (%.1f MB as UTF-16)\n", Document(kMainSize).Utf8.size() / 1e6,
-                    Document(kMainSize).Wide.size() * 2 / 1e6);
-        Ratio("parse: tinyxml2 time / ours (goal >= 1)", "BM_ParseTinyxml2" + main, "BM_ParseOurs" + main);
-        Ratio("parse: ours time / pugixml (goal <= 4)", "BM_ParseOurs" + main, "BM_ParsePugixml" + main);
-        Ratio("write: tinyxml2 time / ours (goal >= 1)", "BM_WriteTinyxml2/real_time", "BM_WriteOurs/real_time");
-        Ratio("write: ours time / pugixml", "BM_WriteOurs/real_time", "BM_WritePugixml/real_time");
-        Ratio("parse: ours 16 MB time / 1 MB (goal <= 18)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/1/real_time");
-        Ratio("parse: ours 16 MB time / 4 MB (linear: 4)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/4/real_time");
-        Ratio("parse: pugixml 16 MB time / 1 MB", "BM_ParsePugixml/16/real_time", "BM_ParsePugixml/1/real_time");
-        Ratio("parse: tinyxml2 16 MB time / 1 MB", "BM_ParseTinyxml2/16/real_time", "BM_ParseTinyxml2/1/real_time");
-    }
-
-private:
-    void Ratio(const char* ALabel, const std::string& ANumerator, const std::string& ADenominator) const
-    {
-        const auto numerator = FTimes.find(ANumerator);
-        const auto denominator = FTimes.find(ADenominator);
-        if (numerator == FTimes.end() || denominator == FTimes.end() || denominator->second.first <= 0 ||
-            denominator->second.second <= 0) {
-            std::printf("%s: not measured\n", ALabel);
-            return;
-        }
-        std::printf("%s = %.2f real, %.2f CPU\n", ALabel, numerator->second.first / denominator->second.first,
-                    numerator->second.second / denominator->second.second);
-    }
-
-    std::map<std::string, std::pair<double, double>> FTimes; // real, CPU
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifndef ZM_BENCH_PUGIXML
     std::printf("pugixml is not installed: its runs are left out\n");
 #endif
 #ifndef ZM_BENCH_TINYXML2
     std::printf("tinyxml2 is not installed: its runs are left out\n");
 #endif
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const std::string whole = "/" + std::to_string(kMainSize) + "/real_time";
+    const auto preamble = [] {
+        std::printf("Document: %.1f MB of UTF-8 (%.1f MB as UTF-16)\n", Document(kMainSize).Utf8.size() / 1e6,
+                    Document(kMainSize).Wide.size() * 2 / 1e6);
+    };
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"parse: tinyxml2 time / ours (goal >= 1)", "BM_ParseTinyxml2" + whole, "BM_ParseOurs" + whole},
+         {"parse: ours time / pugixml (goal <= 4)", "BM_ParseOurs" + whole, "BM_ParsePugixml" + whole},
+         {"write: tinyxml2 time / ours (goal >= 1)", "BM_WriteTinyxml2/real_time", "BM_WriteOurs/real_time"},
+         {"write: ours time / pugixml", "BM_WriteOurs/real_time", "BM_WritePugixml/real_time"},
+         {"parse: ours 16 MB time / 1 MB (goal <= 18)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/1/real_time"},
+         {"parse: ours 16 MB time / 4 MB (linear: 4)", "BM_ParseOurs/16/real_time", "BM_ParseOurs/4/real_time"},
+         {"parse: pugixml 16 MB time / 1 MB", "BM_ParsePugixml/16/real_time", "BM_ParsePugixml/1/real_time"},
+         {"parse: tinyxml2 16 MB time / 1 MB", "BM_ParseTinyxml2/16/real_time", "BM_ParseTinyxml2/1/real_time"}},
+        preamble);
 }
