@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,28 +65,6 @@ int RunWithoutRoot(const fs::path& AShared, const std::function<int()>& ABody)
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
-
-// Files of this process may not grow beyond ABytes while it lives; writing
-// past that fails as on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FSaved);
-        rlimit limit = FSaved;
-        limit.rlim_cur = ABytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FSignal);
-    }
-
-private:
-    rlimit FSaved{};
-    void (*FSignal)(int);
-};
 
 class TaskFileTest : public ::testing::Test {
 protected:

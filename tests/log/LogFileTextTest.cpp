@@ -1,5 +1,6 @@
 #include "log/LogFileText.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
@@ -49,28 +50,6 @@ std::set<std::string> Names(const fs::path& AFolder)
     for (const auto& entry : fs::directory_iterator(AFolder)) names.insert(entry.path().filename().string());
     return names;
 }
-
-// Files of this process may not grow beyond ABytes while it lives; writing
-// past that fails as on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FSaved);
-        rlimit limit = FSaved;
-        limit.rlim_cur = ABytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FSignal);
-    }
-
-private:
-    rlimit FSaved{};
-    void (*FSignal)(int);
-};
 
 // Pinned clock, regional settings and code page, and a folder of its own.
 class LogFileText : public ::testing::Test {
