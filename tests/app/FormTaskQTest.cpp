@@ -9,6 +9,7 @@
 #include "platform/RegionalSettings.h"
 
 #include "TaskEditorAnswer.h"
+#include "TaskMaker.h"
 #include "TempDir.h"
 
 #include <QLabel>
@@ -28,17 +29,6 @@ TDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0, in
 
 const TDateTime kClock = At(2026, 12, 14, 7, 21, 11);
 
-ComPtr<TAITask> MakeTask(std::u16string AName, std::u16string ATitle, std::u16string ADescription,
-                         TDateTime AStart, TDateTime AEnd)
-{
-    ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    task->Name = std::move(AName);
-    task->Title = std::move(ATitle);
-    task->Description = std::move(ADescription);
-    task->DateTimeStart = AStart;
-    task->DateTimeEnd = AEnd;
-    return task;
-}
 
 QString Texts(const TFormTask& AForm)
 {

@@ -6,6 +6,7 @@
 #include "platform/RegionalSettings.h"
 
 #include "FileSizeLimit.h"
+#include "TaskMaker.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +83,7 @@ protected:
     ComPtr<TAITask> AddTask(std::u16string AName, std::u16string ATitle, std::u16string ADescription,
                             TDateTime AStart, TDateTime AEnd)
     {
-        ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-        task->Name = std::move(AName);
-        task->Title = std::move(ATitle);
-        task->Description = std::move(ADescription);
-        task->DateTimeStart = AStart;
-        task->DateTimeEnd = AEnd;
+        ComPtr<TAITask> task = MakeTask(std::move(AName), std::move(ATitle), std::move(ADescription), AStart, AEnd);
         FList->Add(task);
         return task;
     }

@@ -17,6 +17,12 @@
 #include <string>
 #include <vector>
 
+// A wide text as a late-bound argument, as the log service receives it.
+inline TVariant Wide(std::u16string_view AText)
+{
+    return TVariant(AText);
+}
+
 // Under TPinnedMoment a file line starts "2024.03.05 14:07:09:123" and a
 // window line "07:09:123".
 

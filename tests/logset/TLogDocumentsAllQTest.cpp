@@ -90,11 +90,6 @@ std::string OwnLogFileName()
     return ExtractFileName(ProgramFilePath()) + ".log";
 }
 
-TVariant Wide(std::u16string_view AText)
-{
-    return TVariant(AText);
-}
-
 } // namespace
 
 class TestLogDocumentsAll : public QObject {

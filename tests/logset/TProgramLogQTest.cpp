@@ -92,11 +92,6 @@ QStringList WindowLines(const TProgram& AProgram)
     return lines;
 }
 
-TVariant Wide(std::u16string_view AText)
-{
-    return TVariant(AText);
-}
-
 } // namespace
 
 class TestProgramLog : public QObject {
