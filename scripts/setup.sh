@@ -29,6 +29,10 @@ zm_install_missing() {
 zm_build() {
     local build_dir="${1:-build}"
     shift || true
-    cmake -S . -B "$build_dir" -G Ninja "$@"
+    local launcher=()
+    # A compiler cache, when the machine has one, makes rebuilds of a fresh
+    # clone cheap; nothing depends on it.
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
     cmake --build "$build_dir" -j"$(nproc)"
 }

@@ -231,6 +231,49 @@ TLocalServerResolver SetLocalServerResolver(TLocalServerResolver AResolver)
     return TClassTable::Instance().SwapResolver(std::move(AResolver));
 }
 
+namespace {
+
+class TProxyTable {
+public:
+    static TProxyTable& Instance()
+    {
+        static TProxyTable table;
+        return table;
+    }
+
+    void Add(const GUID& AIid, TInterfaceProxyClass AClass)
+    {
+        std::lock_guard lock(FMutex);
+        FEntries.push_back({AIid, std::move(AClass)});
+    }
+
+    std::optional<TInterfaceProxyClass> Find(const GUID& AIid)
+    {
+        std::lock_guard lock(FMutex);
+        for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)
+            if (it->first == AIid) return it->second;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::pair<GUID, TInterfaceProxyClass>> FEntries;
+};
+
+} // namespace
+
+void RegisterInterfaceProxy(const GUID& AIid, TInterfaceProxyClass AClass)
+{
+    if (AClass.RemoteName.empty()) throw std::invalid_argument("an interface proxy needs the remote interface name");
+    if (!AClass.Create) throw std::invalid_argument("an interface proxy needs a factory");
+    TProxyTable::Instance().Add(AIid, std::move(AClass));
+}
+
+std::optional<TInterfaceProxyClass> FindInterfaceProxy(const GUID& AIid)
+{
+    return TProxyTable::Instance().Find(AIid);
+}
+
 std::string ClassIdToBusName(const GUID& AClassId)
 {
     char text[64];

@@ -268,6 +268,26 @@ using TLocalServerResolver = std::function<HRESULT(const TLocalServerRequest& AR
 // Installs the resolver (an empty function removes it); answers the previous one.
 TLocalServerResolver SetLocalServerResolver(TLocalServerResolver AResolver);
 
+// Early-bound interfaces of local servers. A local server speaks only the
+// late-bound form; a client that asks one of its objects for an early-bound
+// interface gets a proxy that turns each method into a late-bound call. The
+// module that declares an interface registers its proxy class here, as a
+// registered type library does for COM's marshaler; the transport looks it up
+// by interface identifier and binds the proxy to the server's interface.
+struct TInterfaceProxyClass {
+    // The interface's name on the transport ("ZM.Core.ICore_Work"): the server
+    // must offer it, or the interface is refused (E_NOINTERFACE).
+    std::string RemoteName;
+    // Makes the proxy over ABound, whose Invoke calls the methods of
+    // RemoteName. The proxy answers AIid and IUnknown.
+    std::function<ComPtr<IUnknown>(ComPtr<IAutomation> ABound)> Create;
+};
+// Registers AClass for AIid; the newest registration wins. Raises
+// std::invalid_argument without a remote name or a factory.
+void RegisterInterfaceProxy(const GUID& AIid, TInterfaceProxyClass AClass);
+// The proxy class of AIid, or empty when nobody registered one.
+std::optional<TInterfaceProxyClass> FindInterfaceProxy(const GUID& AIid);
+
 // The bus name of a class identifier (rule above).
 std::string ClassIdToBusName(const GUID& AClassId);
 // True for a valid D-Bus well-known name: two or more dot-separated elements of

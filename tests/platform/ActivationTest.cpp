@@ -355,6 +355,19 @@ TEST(BusNameTest, ClassIdentifiersMapToValidBusNames)
     for (const Case& c : cases) EXPECT_EQ(IsValidBusName(c.Name), c.Valid) << c.Name;
 }
 
+TEST(InterfaceProxyTest, NewestRegistrationWinsAndIncompleteOnesAreRefused)
+{
+    constexpr GUID kProxied = GUID::Parse("{3C2B1A09-8F7E-4D6C-B5A4-938271605F4E}");
+    EXPECT_FALSE(FindInterfaceProxy(kProxied));
+    auto make = [](ComPtr<IAutomation>) { return ComPtr<IUnknown>(); };
+    RegisterInterfaceProxy(kProxied, {"ZM.Test.IFirst", make});
+    RegisterInterfaceProxy(kProxied, {"ZM.Test.ISecond", make});
+    ASSERT_TRUE(FindInterfaceProxy(kProxied));
+    EXPECT_EQ(FindInterfaceProxy(kProxied)->RemoteName, "ZM.Test.ISecond");
+    EXPECT_THROW(RegisterInterfaceProxy(kProxied, {"", make}), std::invalid_argument);
+    EXPECT_THROW(RegisterInterfaceProxy(kProxied, {"ZM.Test.IThird", {}}), std::invalid_argument);
+}
+
 TEST(OleErrorTextTest, KnownAndUnknownStatuses)
 {
     EXPECT_EQ(OleErrorText(REGDB_E_CLASSNOTREG), "Class not registered");
