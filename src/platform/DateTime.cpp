@@ -314,11 +314,15 @@ struct TLayout {
 // The program's home form dd.mm.yyyy hh:nn:ss, without marks.
 constexpr TLayout kHomeLayout{{u'd', u'm', u'y'}, u'.', 0, u':', 0, {}, {}};
 
-// Whether two layouts read the same texts, marks aside.
+// Whether two layouts read the same texts, marks aside; a literal that is
+// its separator adds nothing.
 bool SameDateTimeForm(const TLayout& A, const TLayout& B)
 {
+    const auto literal = [](char16_t ALiteral, char16_t ASeparator) { return ALiteral == ASeparator ? 0 : ALiteral; };
     return std::equal(A.Order, A.Order + 3, B.Order) && A.DateSeparator == B.DateSeparator &&
-           A.DateLiteral == B.DateLiteral && A.TimeSeparator == B.TimeSeparator && A.TimeLiteral == B.TimeLiteral;
+           literal(A.DateLiteral, A.DateSeparator) == literal(B.DateLiteral, B.DateSeparator) &&
+           A.TimeSeparator == B.TimeSeparator &&
+           literal(A.TimeLiteral, A.TimeSeparator) == literal(B.TimeLiteral, B.TimeSeparator);
 }
 
 // The fields of APattern in order (AFields of them at most) and the first
