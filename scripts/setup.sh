@@ -12,9 +12,11 @@ ZM_PACKAGES=(
     libpugixml-dev libtinyxml2-dev
 )
 
+# Installs the packages named, or ZM_PACKAGES when none is named.
 zm_install_missing() {
-    local missing=()
-    for package in "${ZM_PACKAGES[@]}"; do
+    local wanted=("$@") missing=()
+    ((${#wanted[@]})) || wanted=("${ZM_PACKAGES[@]}")
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     if ((${#missing[@]})); then
@@ -35,4 +37,38 @@ zm_build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
     cmake --build "$build_dir" -j"$(nproc)"
+}
+
+# The locales the tests read task files under (the 12-hour clock is
+# en_US's own); the program itself needs none of them.
+ZM_TEST_LOCALES=(ru_RU.UTF-8 en_US.UTF-8)
+
+zm_locale_installed() {
+    [[ $(LC_ALL="$1" locale charmap 2>/dev/null) == "${1##*.}" ]]
+}
+
+# Test-only set-up: makes the missing test locales through Debian's locales
+# package (enabled in /etc/locale.gen, so a later locale-gen keeps them).
+zm_make_test_locales() {
+    local missing=()
+    for name in "${ZM_TEST_LOCALES[@]}"; do
+        zm_locale_installed "$name" || missing+=("$name")
+    done
+    ((${#missing[@]})) || return 0
+    zm_install_missing locales
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    for name in "${missing[@]}"; do
+        local entry="$name ${name##*.}"
+        if grep -Eq "^#? *${entry}\$" /etc/locale.gen; then
+            $sudo sed -i -E "s/^#? *${entry}\$/${entry}/" /etc/locale.gen
+        else
+            echo "$entry" | $sudo tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    echo "Making locales: ${missing[*]}"
+    $sudo locale-gen --keep-existing
+    for name in "${missing[@]}"; do
+        zm_locale_installed "$name" || { echo "Locale $name could not be made" >&2; return 1; }
+    done
 }

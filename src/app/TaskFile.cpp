@@ -51,9 +51,11 @@ bool TryParseCount(std::string_view AText, std::int32_t& ACount)
     return !AText.empty() && error == std::errc{} && stop == end;
 }
 
+// A file may come from another locale or machine: read leniently, so its
+// records are listed wherever they were written.
 bool TryDateTimeText(std::string_view AText, TDateTime& AValue)
 {
-    return !AText.empty() && TryStrToDateTime(AText, AValue);
+    return !AText.empty() && TryStrToDateTimeLenient(AText, AValue);
 }
 
 using TRecordLines = std::array<std::string_view, kRecordLines>;

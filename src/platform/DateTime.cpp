@@ -293,13 +293,37 @@ C* WriteFormatted(C* AOut, const TPattern& APattern, const TFieldValues& AValues
 
 // ---- parsing ------------------------------------------------------------------
 
-// Where the settings put day, month and year, and the separators the text may
-// use: the settings' own, and a literal the format writes in its place.
+// A half-day mark of the 12-hour clock, held in place so a layout copies
+// without allocating; empty when there is none.
+struct TMark {
+    static constexpr std::size_t kMaxLength = 8;
+    char16_t Text[kMaxLength] = {};
+    std::uint8_t Length = 0;
+};
+
+// Where the settings put day, month and year, the separators the text may
+// use (the settings' own, and a literal the format writes in its place) and
+// the marks a 12-hour time may carry.
 struct TLayout {
     char16_t Order[3] = {u'd', u'm', u'y'};
     char16_t DateSeparator, DateLiteral = 0;
     char16_t TimeSeparator, TimeLiteral = 0;
+    TMark AM, PM;
 };
+
+// The program's home form dd.mm.yyyy hh:nn:ss, without marks.
+constexpr TLayout kHomeLayout{{u'd', u'm', u'y'}, u'.', 0, u':', 0, {}, {}};
+
+// Whether two layouts read the same texts, marks aside; a literal that is
+// its separator adds nothing.
+bool SameDateTimeForm(const TLayout& A, const TLayout& B)
+{
+    const auto literal = [](char16_t ALiteral, char16_t ASeparator) { return ALiteral == ASeparator ? 0 : ALiteral; };
+    return std::equal(A.Order, A.Order + 3, B.Order) && A.DateSeparator == B.DateSeparator &&
+           literal(A.DateLiteral, A.DateSeparator) == literal(B.DateLiteral, B.DateSeparator) &&
+           A.TimeSeparator == B.TimeSeparator &&
+           literal(A.TimeLiteral, A.TimeSeparator) == literal(B.TimeLiteral, B.TimeSeparator);
+}
 
 // The fields of APattern in order (AFields of them at most) and the first
 // literal between two of them.
@@ -324,6 +348,33 @@ int ScanPattern(std::u16string_view APattern, std::u16string_view AFields, char1
     return found;
 }
 
+bool IsMarkText(std::u16string_view AText)
+{
+    return !AText.empty() && AText.size() <= TMark::kMaxLength &&
+           std::none_of(AText.begin(), AText.end(), [](char16_t c) {
+               return (c >= u'0' && c <= u'9') || c == u' ' || c == u'\t';
+           });
+}
+
+bool SameMarkText(std::u16string_view A, std::u16string_view B)
+{
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [](char16_t a, char16_t b) { return Lower(a) == Lower(b); });
+}
+
+// Marks that a time could not be told apart by, or that would run into its
+// digits and blanks, are left out: the settings then read 24-hour times only.
+void SetMarks(TLayout& ALayout, std::u16string_view AAM, std::u16string_view APM)
+{
+    if (!IsMarkText(AAM) || !IsMarkText(APM) || SameMarkText(AAM, APM)) return;
+    const auto set = [](TMark& AMark, std::u16string_view AText) {
+        std::copy(AText.begin(), AText.end(), AMark.Text);
+        AMark.Length = static_cast<std::uint8_t>(AText.size());
+    };
+    set(ALayout.AM, AAM);
+    set(ALayout.PM, APM);
+}
+
 TLayout Layout(const TFormatSettings& ASettings)
 {
     TLayout layout;
@@ -334,7 +385,16 @@ TLayout Layout(const TFormatSettings& ASettings)
         std::copy(order, order + 3, layout.Order);
     char16_t timeOrder[3];
     ScanPattern(ASettings.LongTimeFormat, u"hnm", timeOrder, layout.TimeLiteral);
+    SetMarks(layout, ASettings.TimeAMString, ASettings.TimePMString);
     return layout;
+}
+
+// 12 AM is midnight, 12 PM noon; a 12-hour time has no hour 0 or 13.
+bool TwelveToTwentyFour(bool APm, int& AHour)
+{
+    if (AHour < 1 || AHour > 12) return false;
+    AHour = AHour % 12 + (APm ? 12 : 0);
+    return true;
 }
 
 // A year written with one or two digits lies within 50 years of this year.
@@ -386,7 +446,26 @@ public:
         return FPos != start;
     }
 
+    // The half-day mark at the position, without regard to ASCII case: 1 for
+    // AM, 2 for PM, 0 for none. Where both match, the longer one is taken.
+    int HalfDay(const TLayout& ALayout)
+    {
+        const bool am = Matches(ALayout.AM), pm = Matches(ALayout.PM);
+        if (!am && !pm) return 0;
+        const bool isPm = pm && (!am || ALayout.PM.Length > ALayout.AM.Length);
+        FPos += isPm ? ALayout.PM.Length : ALayout.AM.Length;
+        return isPm ? 2 : 1;
+    }
+
 private:
+    bool Matches(const TMark& AMark) const
+    {
+        if (AMark.Length == 0 || FEnd - FPos < AMark.Length) return false;
+        for (std::size_t k = 0; k < AMark.Length; ++k)
+            if (Lower(Code(FPos[k])) != Lower(AMark.Text[k])) return false;
+        return true;
+    }
+
     static char16_t Code(C c) { return static_cast<char16_t>(static_cast<std::make_unsigned_t<C>>(c)); }
     static bool IsBlank(C c) { return c == C(' ') || c == C('\t'); }
 
@@ -482,16 +561,64 @@ bool ParseDateTime(std::basic_string_view<C> AText, TDateTime& AResult, const TL
         AResult = date;
         return true;
     }
+    // The time, 24-hour, or 12-hour with a mark before or after it.
+    if (!scan.Blanks()) return false;
+    int halfDay = scan.HalfDay(ALayout);
+    if (halfDay) scan.Blanks();
     int hour = 0, minute = 0, second = 0, digits = 0;
-    if (!scan.Blanks() || !scan.Number(2, hour, digits)) return false;
-    if (!scan.Separator(ALayout.TimeSeparator, ALayout.TimeLiteral) || !scan.Number(2, minute, digits)) return false;
-    if (!scan.AtEnd() && (!scan.Separator(ALayout.TimeSeparator, ALayout.TimeLiteral) ||
-                          !scan.Number(2, second, digits)))
+    if (!scan.Number(2, hour, digits) || !scan.Separator(ALayout.TimeSeparator, ALayout.TimeLiteral) ||
+        !scan.Number(2, minute, digits))
         return false;
+    if (scan.Separator(ALayout.TimeSeparator, ALayout.TimeLiteral) && !scan.Number(2, second, digits)) return false;
+    if (!halfDay && !scan.AtEnd()) {
+        scan.Blanks();
+        if (!(halfDay = scan.HalfDay(ALayout))) return false;
+    }
+    if (!scan.AtEnd() || (halfDay && !TwelveToTwentyFour(halfDay == 2, hour))) return false;
+    TDateTime time = 0;
+    if (!TryEncodeTime(hour, minute, second, 0, time)) return false;
+    AResult = Combine(date, time);
+    return true;
+}
+
+// ISO 8601 as people write it by hand or other programs store it: yyyy-mm-dd,
+// maybe followed by T or blanks and hh:nn, maybe :ss. No fractions, no zones:
+// a moment in another zone is not a local date-time.
+template <class C>
+bool ParseIso(std::basic_string_view<C> AText, TDateTime& AResult)
+{
+    TScanner<C> scan(AText.data(), AText.data() + AText.size());
+    const auto fixed = [&](int AWidth, int& AValue) {
+        int digits = 0;
+        return scan.Number(AWidth, AValue, digits) && digits == AWidth;
+    };
+    int year = 0, month = 0, day = 0;
+    TDateTime date = 0;
+    if (!fixed(4, year) || !scan.Separator(u'-', 0) || !fixed(2, month) || !scan.Separator(u'-', 0) ||
+        !fixed(2, day) || !TryEncodeDate(year, month, day, date))
+        return false;
+    if (scan.AtEnd()) {
+        AResult = date;
+        return true;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (!scan.Separator(u'T', 0) && !scan.Blanks()) return false;
+    if (!fixed(2, hour) || !scan.Separator(u':', 0) || !fixed(2, minute)) return false;
+    if (scan.Separator(u':', 0) && !fixed(2, second)) return false;
     TDateTime time = 0;
     if (!scan.AtEnd() || !TryEncodeTime(hour, minute, second, 0, time)) return false;
     AResult = Combine(date, time);
     return true;
+}
+
+// The forms read when the settings' own does not read a text: the home form
+// (unless it is the settings' own), then ISO 8601. ASCII only, so ANSI bytes
+// are read as they stand.
+template <class C>
+bool ParseOtherForms(std::basic_string_view<C> AText, TDateTime& AResult, const TLayout& ALayout)
+{
+    return (!SameDateTimeForm(ALayout, kHomeLayout) && ParseDateTime(AText, AResult, kHomeLayout)) ||
+           ParseIso(AText, AResult);
 }
 
 // ---- the text forms in force ---------------------------------------------------------
@@ -503,8 +630,11 @@ struct TSettingsForms {
         : Settings(ASettings), Date(ReadPattern(ASettings.ShortDateFormat, ASettings)),
           Time(ReadPattern(ASettings.LongTimeFormat, ASettings)), Parse(Layout(ASettings))
     {
+        const auto asciiMark = [](const TMark& AMark) {
+            return std::all_of(AMark.Text, AMark.Text + AMark.Length, [](char16_t c) { return c < 0x80; });
+        };
         AsciiLayout = Parse.DateSeparator < 0x80 && Parse.DateLiteral < 0x80 && Parse.TimeSeparator < 0x80 &&
-                      Parse.TimeLiteral < 0x80;
+                      Parse.TimeLiteral < 0x80 && asciiMark(Parse.AM) && asciiMark(Parse.PM);
     }
 
     TFormatSettings Settings;
@@ -527,7 +657,8 @@ bool SameText(const std::u16string& A, const std::u16string& B)
 bool SameForms(const TFormatSettings& A, const TFormatSettings& B)
 {
     return A.DateSeparator == B.DateSeparator && A.TimeSeparator == B.TimeSeparator &&
-           SameText(A.ShortDateFormat, B.ShortDateFormat) && SameText(A.LongTimeFormat, B.LongTimeFormat);
+           SameText(A.ShortDateFormat, B.ShortDateFormat) && SameText(A.LongTimeFormat, B.LongTimeFormat) &&
+           SameText(A.TimeAMString, B.TimeAMString) && SameText(A.TimePMString, B.TimePMString);
 }
 
 const TSettingsForms& FormsOf(const TFormatSettings& ASettings)
@@ -560,6 +691,15 @@ const TPattern& PatternOf(std::u16string_view APattern, const TFormatSettings& A
     entry.emplace(TKept{std::u16string(APattern), ASettings.DateSeparator, ASettings.TimeSeparator,
                         ReadPattern(APattern, ASettings)});
     return entry->Pattern;
+}
+
+// ANSI text read in a layout: as bytes when every character of the layout is
+// ASCII (any other byte then fails the parse as its wide form would),
+// widened otherwise.
+bool ParseAnsiDateTime(std::string_view AText, TDateTime& AResult, const TLayout& ALayout, bool AAsciiLayout)
+{
+    if (AAsciiLayout) return ParseDateTime(AText, AResult, ALayout);
+    return ParseDateTime(std::u16string_view(AnsiToWide(AText)), AResult, ALayout);
 }
 
 // DateTimeToStr's text appended to AOut.
@@ -767,7 +907,7 @@ void AppendDateTimeToAnsi(std::string& AOut, TDateTime AValue, const TFormatSett
     AppendWideToAnsi(AOut, wide);
 }
 
-// The layout is copied out of the kept forms: a two-digit year asks the clock,
+// The readings copy the layout out of the kept forms: a two-digit year asks the clock,
 // and a test's clock may use other settings.
 bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
 {
@@ -779,10 +919,20 @@ bool TryStrToDateTime(std::string_view AText, TDateTime& AResult, const TFormatS
 {
     const TSettingsForms& forms = FormsOf(ASettings);
     const TLayout layout = forms.Parse;
-    // Every byte of a date-time text is ASCII then; any other byte fails the
-    // parse as its wide form would.
-    if (forms.AsciiLayout) return ParseDateTime(AText, AResult, layout);
-    return ParseDateTime(std::u16string_view(AnsiToWide(AText)), AResult, layout);
+    return ParseAnsiDateTime(AText, AResult, layout, forms.AsciiLayout);
+}
+
+bool TryStrToDateTimeLenient(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
+{
+    const TLayout layout = FormsOf(ASettings).Parse;
+    return ParseDateTime(AText, AResult, layout) || ParseOtherForms(AText, AResult, layout);
+}
+
+bool TryStrToDateTimeLenient(std::string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
+{
+    const TSettingsForms& forms = FormsOf(ASettings);
+    const TLayout layout = forms.Parse;
+    return ParseAnsiDateTime(AText, AResult, layout, forms.AsciiLayout) || ParseOtherForms(AText, AResult, layout);
 }
 
 TDateTime StrToDateTime(std::u16string_view AText, const TFormatSettings& ASettings)

@@ -53,13 +53,23 @@ std::u16string DateTimeToStr(TDateTime AValue, const TFormatSettings& ASettings 
 // The bytes of WideToAnsi(DateTimeToStr(...)) appended to AOut.
 void AppendDateTimeToAnsi(std::string& AOut, TDateTime AValue,
                           const TFormatSettings& ASettings = FormatSettings());
-// The reverse of DateTimeToStr: a date alone gives midnight. False for any
-// text that is not a date-time in these settings.
+// The reverse of DateTimeToStr: a date alone gives midnight, and where the
+// settings have half-day marks a time may be 12-hour with a mark before or
+// after it. False for any text that is not a date-time in these settings.
 bool TryStrToDateTime(std::u16string_view AText, TDateTime& AResult,
                       const TFormatSettings& ASettings = FormatSettings());
 // The same over ANSI text, without widening it first where the settings'
 // separators are ASCII (the task file is read this way, line by line).
 bool TryStrToDateTime(std::string_view AText, TDateTime& AResult,
                       const TFormatSettings& ASettings = FormatSettings());
+// Reading of stored date-times, which may come from another locale, another
+// machine or a hand: the settings' own form first, then the program's home
+// form dd.mm.yyyy hh:nn:ss, then ISO 8601 (yyyy-mm-dd, then T or a blank and
+// hh:nn:ss). The first that reads the whole text wins, so a text the settings
+// read is never read another way.
+bool TryStrToDateTimeLenient(std::u16string_view AText, TDateTime& AResult,
+                             const TFormatSettings& ASettings = FormatSettings());
+bool TryStrToDateTimeLenient(std::string_view AText, TDateTime& AResult,
+                             const TFormatSettings& ASettings = FormatSettings());
 TDateTime StrToDateTime(std::u16string_view AText,
                         const TFormatSettings& ASettings = FormatSettings()); // throws EConvertError

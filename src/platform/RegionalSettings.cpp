@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -161,10 +162,33 @@ const TFormatSettings& LocaleSettings()
 
 std::atomic<const TFormatSettings*> gPinned{nullptr};
 
+bool HasHalfDay(const std::vector<TPiece>& APieces)
+{
+    return std::any_of(APieces.begin(), APieces.end(), [](const TPiece& APiece) { return APiece.Field == u'p'; });
+}
+
+// The marks go with the settings when the locale's 12-hour form is the time
+// in force with a mark added, so a text in either form reads the same way.
+void KeepHalfDayMarks(TFormatSettings& AResult, const std::optional<std::vector<TPiece>>& ATime,
+                      const TTwelveHourClock& AClock)
+{
+    const std::optional<std::vector<TPiece>> twelve = ATime && HasHalfDay(*ATime) ? ATime : Pieces(AClock.Format);
+    if (!twelve || !HasHalfDay(*twelve)) return;
+    std::u16string pattern;
+    char16_t separator = 0;
+    if (!Translate(WithoutHalfDay(*twelve), u"hns", 2, true, u':', pattern, separator) ||
+        separator != AResult.TimeSeparator)
+        return;
+    std::u16string am = Utf8ToWide(AClock.AM), pm = Utf8ToWide(AClock.PM);
+    if (am.empty() || pm.empty() || am == pm) return;
+    AResult.TimeAMString = std::move(am);
+    AResult.TimePMString = std::move(pm);
+}
+
 } // namespace
 
 TFormatSettings FormatSettingsFromStrftime(std::string_view ADateFormat, std::string_view ATimeFormat,
-                                           std::string_view ARadix)
+                                           std::string_view ARadix, const TTwelveHourClock& AClock)
 {
     TFormatSettings result = HomeFormatSettings();
     if (const auto date = Pieces(ADateFormat)) {
@@ -175,7 +199,8 @@ TFormatSettings FormatSettingsFromStrftime(std::string_view ADateFormat, std::st
             result.DateSeparator = separator;
         }
     }
-    if (const auto time = Pieces(ATimeFormat)) {
+    const auto time = Pieces(ATimeFormat);
+    if (time) {
         std::u16string pattern;
         char16_t separator = 0;
         if (Translate(WithoutHalfDay(*time), u"hns", 2, true, u':', pattern, separator)) {
@@ -183,6 +208,7 @@ TFormatSettings FormatSettingsFromStrftime(std::string_view ADateFormat, std::st
             result.TimeSeparator = separator;
         }
     }
+    KeepHalfDayMarks(result, time, AClock);
     const std::u16string radix = Utf8ToWide(ARadix);
     if (radix.size() == 1 && radix[0] != u'\xFFFD') result.DecimalSeparator = radix[0];
     return result;
@@ -199,9 +225,10 @@ TFormatSettings ReadLocaleFormatSettings(const char* ALocaleName)
                                 static_cast<locale_t>(nullptr));
     if (!locale) return HomeFormatSettings();
     const char* codeSet = nl_langinfo_l(CODESET, locale);
-    const TFormatSettings result = FormatSettingsFromStrftime(ToUtf8(nl_langinfo_l(D_FMT, locale), codeSet),
-                                                              ToUtf8(nl_langinfo_l(T_FMT, locale), codeSet),
-                                                              ToUtf8(nl_langinfo_l(RADIXCHAR, locale), codeSet));
+    const auto text = [&](nl_item AItem) { return ToUtf8(nl_langinfo_l(AItem, locale), codeSet); };
+    const std::string clockFormat = text(T_FMT_AMPM), am = text(AM_STR), pm = text(PM_STR);
+    const TFormatSettings result =
+        FormatSettingsFromStrftime(text(D_FMT), text(T_FMT), text(RADIXCHAR), {clockFormat, am, pm});
     freelocale(locale);
     return result;
 }

@@ -11,6 +11,10 @@ struct TFormatSettings {
     char16_t DateSeparator = u'.';
     char16_t TimeSeparator = u':';
     char16_t DecimalSeparator = u',';
+    // The half-day marks of the locale's 12-hour clock ("AM", "PM"), empty
+    // where it has none. Only read: times are written 24-hour.
+    std::u16string TimeAMString;
+    std::u16string TimePMString;
 
     bool operator==(const TFormatSettings&) const = default;
 };
@@ -25,13 +29,22 @@ TFormatSettings HomeFormatSettings();
 // process locale; falls back to the home formats where the locale's date
 // has a two-digit year or the locale is unknown.
 TFormatSettings ReadLocaleFormatSettings(const char* ALocaleName = "");
+// A locale's 12-hour clock: its format (T_FMT_AMPM) and half-day marks
+// (AM_STR, PM_STR), as UTF-8.
+struct TTwelveHourClock {
+    std::string_view Format;
+    std::string_view AM;
+    std::string_view PM;
+};
 // The settings that a locale's strftime formats give (D_FMT, T_FMT and
 // RADIXCHAR, as UTF-8): a date of day, month and four-digit year between one
 // separator, a time of hours, minutes and optional seconds (12-hour forms are
-// read as 24-hour). Whatever cannot be written and read back that way falls
-// back to the home formats, the date and the time each on its own.
+// written as 24-hour). Whatever cannot be written and read back that way falls
+// back to the home formats, the date and the time each on its own. The marks
+// are kept where the time format, or else the clock's, is a 12-hour form of
+// the same fields and separator as the time in force.
 TFormatSettings FormatSettingsFromStrftime(std::string_view ADateFormat, std::string_view ATimeFormat,
-                                           std::string_view ARadix);
+                                           std::string_view ARadix, const TTwelveHourClock& AClock = {});
 
 void PinFormatSettings(const TFormatSettings& ASettings);
 void UnpinFormatSettings();

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -613,4 +614,127 @@ TEST_F(DateTimeTest, AnsiTextParsesLikeWideText)
     TDateTime value = 0;
     ASSERT_TRUE(TryStrToDateTime(std::string_view("14\xE3" "12\xE3" "2026"), value, settings));
     EXPECT_EQ(value, At(2026, 12, 14));
+}
+
+namespace {
+
+TFormatSettings WithMarks(TFormatSettings ASettings, const char16_t* AAM, const char16_t* APM)
+{
+    ASettings.TimeAMString = AAM;
+    ASettings.TimePMString = APM;
+    return ASettings;
+}
+
+// A reading of one text: its value, or none when it is refused. The ANSI
+// overload must agree with the wide one.
+struct TReadCase {
+    const char* Meaning;
+    TFormatSettings Settings;
+    const char16_t* Text;
+    std::optional<TDateTime> Expected;
+};
+
+using TReader = bool (*)(std::u16string_view, TDateTime&, const TFormatSettings&);
+using TAnsiReader = bool (*)(std::string_view, TDateTime&, const TFormatSettings&);
+
+void ExpectReadings(const std::vector<TReadCase>& ACases, TReader ARead, TAnsiReader AReadAnsi)
+{
+    for (const TReadCase& c : ACases) {
+        SCOPED_TRACE(std::string(c.Meaning) + ": " + WideToUtf8(c.Text));
+        TDateTime wide = -12345, narrow = -12345;
+        const bool read = ARead(c.Text, wide, c.Settings);
+        EXPECT_EQ(read, c.Expected.has_value());
+        EXPECT_EQ(wide, c.Expected.value_or(-12345));
+        EXPECT_EQ(AReadAnsi(WideToAnsi(c.Text), narrow, c.Settings), read);
+        EXPECT_EQ(narrow, wide);
+    }
+}
+
+} // namespace
+
+// Where the settings have half-day marks, a time may carry one before or
+// after it; 12 AM is midnight and 12 PM noon. Times without a mark stay
+// 24-hour, so what the program writes still reads.
+TEST_F(DateTimeTest, TwelveHourTimesReadWithTheMarks)
+{
+    const TFormatSettings us = WithMarks(UsSettings(), u"AM", u"PM");
+    const TFormatSettings cyrillic = WithMarks(HomeFormatSettings(), u"ДП", u"ПП");
+    const std::nullopt_t refused = std::nullopt;
+    const std::vector<TReadCase> cases = {
+        {"morning", us, u"02/01/2026 10:00:00 AM", At(2026, 2, 1, 10)},
+        {"evening", us, u"02/01/2026 10:00:00 PM", At(2026, 2, 1, 22)},
+        {"12 AM is midnight", us, u"12/14/2026 12:00:00 AM", At(2026, 12, 14)},
+        {"12 PM is noon", us, u"12/14/2026 12:30 PM", At(2026, 12, 14, 12, 30)},
+        {"one-digit hour, small letters", us, u"02/01/2026 1:05:09 pm", At(2026, 2, 1, 13, 5, 9)},
+        {"no blank before the mark", us, u"02/01/2026 10:00:00AM", At(2026, 2, 1, 10)},
+        {"mark first", us, u"02/01/2026 AM 10:00:00", At(2026, 2, 1, 10)},
+        {"mark first, no blank", us, u"02/01/2026 PM10:00", At(2026, 2, 1, 22)},
+        {"24-hour as written", us, u"02/01/2026 22:00:00", At(2026, 2, 1, 22)},
+        {"24-hour before one", us, u"02/01/2026 00:30:00", At(2026, 2, 1, 0, 30)},
+        {"marks outside ASCII", cyrillic, u"01.02.2026 10:00:00 ПП", At(2026, 2, 1, 22)},
+        {"hour 13 with a mark", us, u"02/01/2026 13:00:00 PM", refused},
+        {"hour 0 with a mark", us, u"02/01/2026 00:30:00 AM", refused},
+        {"two marks", us, u"02/01/2026 10:00:00 AM PM", refused},
+        {"marks on both sides", us, u"02/01/2026 AM 10:00:00 AM", refused},
+        {"mark without a time", us, u"02/01/2026 AM", refused},
+        {"hour alone", us, u"02/01/2026 10 AM", refused},
+        {"part of a mark", us, u"02/01/2026 10:00:00 A", refused},
+        {"more than a mark", us, u"02/01/2026 10:00:00 AMX", refused},
+        {"mark before the date", us, u"AM 02/01/2026 10:00:00", refused},
+        {"no marks in the settings", HomeFormatSettings(), u"01.02.2026 10:00:00 AM", refused},
+        {"marks alike", WithMarks(HomeFormatSettings(), u"x", u"X"), u"01.02.2026 10:00:00 x", refused},
+        {"mark with a digit", WithMarks(HomeFormatSettings(), u"A1", u"P1"), u"01.02.2026 10:00:00 A1", refused},
+        {"mark too long", WithMarks(HomeFormatSettings(), u"morning..", u"evening.."),
+         u"01.02.2026 10:00:00 morning..", refused},
+    };
+    ExpectReadings(cases, TryStrToDateTime, TryStrToDateTime);
+}
+
+// Stored texts are read in the settings' own form, then the home form, then
+// ISO 8601; the first that reads the whole text wins, so a text the settings
+// read is never read another way.
+TEST_F(DateTimeTest, LenientReadingTakesTheFirstFormThatReadsTheText)
+{
+    const TFormatSettings us = WithMarks(UsSettings(), u"AM", u"PM");
+    const TFormatSettings home = HomeFormatSettings();
+    const TFormatSettings monthFirstDots = Settings(u"mm/dd/yyyy", u'.', u"hh:nn:ss", u':');
+    const TFormatSettings yearDayMonth = Settings(u"yyyy/dd/mm", u'-', u"hh:nn:ss", u':');
+    const TFormatSettings cyrillicSeparator = Settings(u"dd/mm/yyyy", u'г', u"hh:nn:ss", u':');
+    const std::nullopt_t refused = std::nullopt;
+    const std::vector<TReadCase> cases = {
+        {"the settings' own, 12-hour", us, u"02/01/2026 10:00:00 PM", At(2026, 2, 1, 22)},
+        {"home form", us, u"01.02.2026 10:00:00", At(2026, 2, 1, 10)},
+        {"home form, date alone", us, u"01.02.2026", At(2026, 2, 1)},
+        {"home form, short fields", us, u"1.2.2026 7:05", At(2026, 2, 1, 7, 5)},
+        {"ISO with a blank", us, u"2026-02-01 10:00:00", At(2026, 2, 1, 10)},
+        {"ISO with T", us, u"2026-02-01T10:00:00", At(2026, 2, 1, 10)},
+        {"ISO without seconds", home, u"2026-02-01T10:00", At(2026, 2, 1, 10)},
+        {"ISO date alone", home, u"2026-02-01", At(2026, 2, 1)},
+        {"ISO between blanks", home, u"\t2026-02-01 10:00:00 ", At(2026, 2, 1, 10)},
+        {"ISO beside another separator", cyrillicSeparator, u"2026-02-01T10:00:00", At(2026, 2, 1, 10)},
+        {"home beside another separator", cyrillicSeparator, u"01.02.2026", At(2026, 2, 1)},
+        {"the settings' own beside another separator", cyrillicSeparator, u"01г02г2026", At(2026, 2, 1)},
+        {"month first with dots wins", monthFirstDots, u"01.02.2026", At(2026, 1, 2)},
+        {"no month 13: the home form", monthFirstDots, u"13.02.2026", At(2026, 2, 13)},
+        {"year, day, month wins over ISO", yearDayMonth, u"2026-02-01", At(2026, 1, 2)},
+        {"no month 13: ISO", yearDayMonth, u"2026-02-13", At(2026, 2, 13)},
+        {"slashes are only the settings'", home, u"02/01/2026 10:00:00", refused},
+        {"marks are only the settings'", home, u"01.02.2026 10:00:00 AM", refused},
+        {"home form takes no marks", us, u"01.02.2026 10:00:00 AM", refused},
+        {"ISO takes no marks", us, u"2026-02-01 10:00:00 AM", refused},
+        {"ISO zone", us, u"2026-02-01T10:00:00Z", refused},
+        {"ISO offset", us, u"2026-02-01T10:00:00+03:00", refused},
+        {"ISO fraction", us, u"2026-02-01T10:00:00.500", refused},
+        {"ISO short fields", us, u"2026-2-1", refused},
+        {"ISO small t", us, u"2026-02-01t10:00:00", refused},
+        {"ISO T without a time", us, u"2026-02-01T", refused},
+        {"ISO blank and T", us, u"2026-02-01 T10:00", refused},
+        {"ISO hour 24", us, u"2026-02-01T24:00:00", refused},
+        {"ISO 30 February", us, u"2026-02-30", refused},
+        {"ISO without dashes", us, u"20260201T100000", refused},
+        {"ISO five-digit year", us, u"02026-02-01", refused},
+        {"empty", us, u"", refused},
+        {"words", us, u"tomorrow", refused},
+    };
+    ExpectReadings(cases, TryStrToDateTimeLenient, TryStrToDateTimeLenient);
 }

@@ -1,5 +1,7 @@
 #include "platform/RegionalSettings.h"
 
+#include "TestLocales.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,7 +10,8 @@
 namespace {
 
 TFormatSettings Settings(std::u16string ADate, char16_t ADateSeparator, std::u16string ATime,
-                         char16_t ATimeSeparator, char16_t ADecimal)
+                         char16_t ATimeSeparator, char16_t ADecimal, std::u16string AAM = {},
+                         std::u16string APM = {})
 {
     TFormatSettings settings;
     settings.ShortDateFormat = ADate;
@@ -16,14 +19,14 @@ TFormatSettings Settings(std::u16string ADate, char16_t ADateSeparator, std::u16
     settings.LongTimeFormat = ATime;
     settings.TimeSeparator = ATimeSeparator;
     settings.DecimalSeparator = ADecimal;
+    settings.TimeAMString = AAM;
+    settings.TimePMString = APM;
     return settings;
 }
 
-bool LocaleInstalled(const char* AName)
+TFormatSettings HomeWithMarks(char16_t ADecimal)
 {
-    locale_t locale = newlocale(LC_ALL_MASK, AName, static_cast<locale_t>(nullptr));
-    if (locale) freelocale(locale);
-    return locale != nullptr;
+    return Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', ADecimal, u"AM", u"PM");
 }
 
 } // namespace
@@ -37,7 +40,7 @@ TEST(RegionalSettings, StrftimeFormatsTranslate)
     };
     const TCase cases[] = {
         {"Russian", "%d.%m.%Y", "%H:%M:%S", ",", Settings(u"dd/mm/yyyy", u'.', u"hh:nn:ss", u':', u',')},
-        {"US, 12-hour time read as 24-hour", "%m/%d/%Y", "%r", ".",
+        {"US, 12-hour time written as 24-hour", "%m/%d/%Y", "%r", ".",
          Settings(u"mm/dd/yyyy", u'/', u"hh:nn:ss", u':', u'.')},
         {"ISO date", "%F", "%T", ".", Settings(u"yyyy/mm/dd", u'-', u"hh:nn:ss", u':', u'.')},
         {"unpadded day and hour", "%e.%m.%Y", "%k:%M", ",", Settings(u"d/mm/yyyy", u'.', u"h:nn", u':', u',')},
@@ -58,22 +61,61 @@ TEST(RegionalSettings, StrftimeFormatsTranslate)
     for (const TCase& c : cases) EXPECT_EQ(FormatSettingsFromStrftime(c.Date, c.Time, c.Radix), c.Expected) << c.Meaning;
 }
 
+// The half-day marks come along where the locale's 12-hour form is the time
+// in force with a mark: its own time format, or else its 12-hour clock.
+TEST(RegionalSettings, HalfDayMarksOfTheTwelveHourClock)
+{
+    const TTwelveHourClock posix{"%I:%M:%S %p", "AM", "PM"};
+    struct TCase {
+        const char* Meaning;
+        const char* Time;
+        TTwelveHourClock Clock;
+        TFormatSettings Expected;
+    };
+    const TCase cases[] = {
+        {"own time 12-hour", "%r", posix, HomeWithMarks(u'.')},
+        {"24-hour beside a 12-hour clock", "%H:%M:%S", posix, HomeWithMarks(u'.')},
+        {"mark first, unpadded hour", "%T", {"%p %l:%M", "vorm.", "nachm."},
+         Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.', u"vorm.", u"nachm.")},
+        {"marks outside ASCII", "%T", {"%I:%M:%S %p", "ДП", "ПП"},
+         Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.', u"ДП", u"ПП")},
+        {"no 12-hour clock", "%T", {"", "", ""}, Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.')},
+        {"clock with a zone", "%T", {"%l:%M:%S %P %Z", "am", "pm"},
+         Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.')},
+        {"clock without a mark", "%T", {"%I:%M:%S", "AM", "PM"},
+         Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.')},
+        {"clock with another separator", "%H.%M", {"%I:%M %p", "AM", "PM"},
+         Settings(u"dd.mm.yyyy", u'.', u"hh:nn", u'.', u'.')},
+        {"one mark empty", "%r", {"%I:%M:%S %p", "AM", ""}, Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.')},
+        {"marks alike", "%r", {"%I:%M:%S %p", "AM", "AM"}, Settings(u"dd.mm.yyyy", u'.', u"hh:nn:ss", u':', u'.')},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatSettingsFromStrftime("%y", c.Time, ".", c.Clock), c.Expected) << c.Meaning;
+}
+
 TEST(RegionalSettings, CAndPosixLocalesUseTheHomeFormats)
 {
-    for (const char* name : {"C", "POSIX"}) {
-        TFormatSettings expected = HomeFormatSettings();
-        expected.DecimalSeparator = u'.'; // the locale's own radix stays
-        EXPECT_EQ(ReadLocaleFormatSettings(name), expected) << name;
-    }
+    // The locale's own radix and 12-hour clock stay.
+    for (const char* name : {"C", "POSIX"}) EXPECT_EQ(ReadLocaleFormatSettings(name), HomeWithMarks(u'.')) << name;
     EXPECT_EQ(ReadLocaleFormatSettings("xx_NOWHERE.UTF-8"), HomeFormatSettings());
     EXPECT_EQ(HomeFormatSettings().ShortDateFormat, u"dd.mm.yyyy");
     EXPECT_EQ(HomeFormatSettings().LongTimeFormat, u"hh:nn:ss");
 }
 
-TEST(RegionalSettings, RussianLocaleWhereInstalled)
+TEST(RegionalSettings, TestLocalesReadAsTheyWrite)
 {
-    if (!LocaleInstalled("ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
-    EXPECT_EQ(ReadLocaleFormatSettings("ru_RU.UTF-8"), Settings(u"dd/mm/yyyy", u'.', u"hh:nn:ss", u':', u','));
+    struct TCase {
+        const char* Name;
+        TFormatSettings Expected;
+    };
+    const TCase cases[] = {
+        {kRussianLocale, Settings(u"dd/mm/yyyy", u'.', u"hh:nn:ss", u':', u',')},
+        {kUsLocale, Settings(u"mm/dd/yyyy", u'/', u"hh:nn:ss", u':', u'.', u"AM", u"PM")},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(LocaleInstalled(c.Name));
+        EXPECT_EQ(ReadLocaleFormatSettings(c.Name), c.Expected) << c.Name;
+    }
 }
 
 TEST(RegionalSettings, ReadingALocaleLeavesTheProcessLocaleAlone)
