@@ -393,12 +393,18 @@ TEST_F(LogFileText, WhatIsNotARegularFileIsSkippedWithoutWaiting)
             const bool copied = CopyLogFile(path.string(), (Dir / "copy.log").string());
             return documentTook && !written && !copied;
         });
-        const bool ended = calls.wait_for(30s) == std::future_status::ready;
-        if (!ended) { // let a writer or reader that waits go, so the test can end
+        const bool ended = calls.wait_for(10s) == std::future_status::ready;
+        // Let a call that waits on the FIFO go, so the test fails instead of
+        // hanging: each round opens both ends once, drains and closes them.
+        const auto ignoredPipe = std::signal(SIGPIPE, SIG_IGN);
+        while (calls.wait_for(10ms) != std::future_status::ready) {
             const int other = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            calls.wait();
-            ::close(other);
+            char drain[4096];
+            while (other >= 0 && ::read(other, drain, sizeof drain) > 0) {
+            }
+            if (other >= 0) ::close(other);
         }
+        std::signal(SIGPIPE, ignoredPipe);
         ASSERT_TRUE(ended) << "a log call waited on " << path;
         EXPECT_TRUE(calls.get());
         EXPECT_FALSE(fs::exists(path.string() + ".old"));
