@@ -3,7 +3,8 @@
 // length, in one run, with the document's speed as a share of the floor's
 // printed at the end. Each benchmark writes in a folder of its own and starts
 // a new file every kLinesPerFile lines (timed in both), so no file reaches the
-// rotation size.
+// rotation size. Apart from these, the line that rotates an oversized log
+// (moved to ".old") beside the same rotation done by copying the file.
 #include "log/LogFileText.h"
 #include "platform/AnsiText.h"
 #include "platform/RegionalSettings.h"
@@ -117,10 +118,52 @@ void BM_Floor(benchmark::State& AState)
     AState.SetItemsProcessed(AState.iterations() * kLinesPerFile);
 }
 
+// A log of kOversizedLog bytes (sparse, made outside the timing) and the
+// line that finds it: the document moves it aside and starts a new file.
+constexpr off_t kOversizedLog = 256 << 20;
+
+template <class F>
+void RotatingLine(benchmark::State& AState, F&& ARotateAndLog)
+{
+    Settle();
+    TBenchDir dir;
+    const std::string path = dir.File("ZM_Tasks.log");
+    TLogFileText* document = TLogFileText::Create(Utf8ToWide(path));
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (file < 0 || ::ftruncate(file, kOversizedLog) != 0) AState.SkipWithError("the oversized log failed");
+        ::close(file);
+        AState.ResumeTiming();
+        ARotateAndLog(*document, path);
+    }
+    document->Release();
+}
+
+void BM_RotationByMove(benchmark::State& AState)
+{
+    RotatingLine(AState, [](TLogFileText& ADocument, const std::string&) {
+        ADocument.Log(lgGeneral, ltInformation, "first line of the new file");
+    });
+}
+
+// The same rotation with the copy it used to make: old generation copied,
+// the file removed, then the line.
+void BM_RotationByCopy(benchmark::State& AState)
+{
+    RotatingLine(AState, [&AState](TLogFileText& ADocument, const std::string& APath) {
+        if (!CopyLogFile(APath, APath + ".old")) AState.SkipWithError("the copy failed");
+        ::unlink(APath.c_str());
+        ADocument.Log(lgGeneral, ltInformation, "first line of the new file");
+    });
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogFileText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogFileTextNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogFileTextFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotationByMove)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RotationByCopy)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
@@ -130,5 +173,7 @@ int main(int argc, char** argv)
     std::vector<TBenchRatio> shares;
     for (const char* document : {"BM_LogFileText", "BM_LogFileTextNarrow", "BM_LogFileTextFormat"})
         shares.push_back({std::string(document) + " lines/s as a share of BM_Floor (goal >= 0.9)", "BM_Floor", document});
+    shares.push_back({"BM_RotationByCopy time over BM_RotationByMove's (how much the move saves)", "BM_RotationByCopy",
+                      "BM_RotationByMove"});
     return RunBenchmarksWithRatios(argc, argv, std::move(shares));
 }

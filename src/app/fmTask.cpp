@@ -2,6 +2,7 @@
 
 #include "AnsiShown.h"
 #include "DateTimePicker.h"
+#include "MessageBox.h"
 #include "ModalResult.h"
 #include "frames/aiTask.h"
 #include "platform/DateTime.h"
@@ -10,7 +11,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
+
+// The designed places that the labels' width may move.
+constexpr int kLabelLeft = 8;
+constexpr int kLabelGap = 4;
+constexpr int kDesignedEditLeft = 48;
+constexpr QSize kDesignedClientSize(246, 148);
+// How many characters the code page warning names one by one.
+constexpr qsizetype kNamedCharacters = 20;
+
+// "«x» (U+0078), ..." for the characters a text will lose.
+QString CharacterList(const QList<char32_t>& ACharacters)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(ACharacters.size(), kNamedCharacters); ++i)
+        names << QStringLiteral("«%1» (U+%2)")
+                     .arg(QString::fromUcs4(&ACharacters[i], 1),
+                          QString::number(ACharacters[i], 16).toUpper().rightJustified(4, u'0'));
+    QString list = names.join(QStringLiteral(", "));
+    if (ACharacters.size() > kNamedCharacters)
+        list += QStringLiteral(" и ещё %1").arg(ACharacters.size() - kNamedCharacters);
+    return list;
+}
 
 template <class T>
 T* Place(QWidget* AParent, const char* AName, int ALeft, int ATop, int AWidth = -1, int AHeight = -1)
@@ -33,7 +59,7 @@ QLabel* Label(QWidget* AParent, const char* AName, int ATop)
 TFormTask::TFormTask(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("FormTask"));
-    resize(246, 148);
+    resize(kDesignedClientSize);
 
     lbName = Label(this, "lbName", 8);
     lbTitle = Label(this, "lbTitle", 32);
@@ -64,7 +90,10 @@ TFormTask::TFormTask(QWidget* AOwner) : QDialog(AOwner)
     QWidget::setTabOrder(DateTimePickerEnd, btOk);
     QWidget::setTabOrder(btOk, btCancel);
 
-    connect(btOk, &QPushButton::clicked, this, [this] { done(mrOk); });
+    // The edit box's default limit of 32767 would cut a longer text short.
+    for (QLineEdit* edit : TextEdits()) edit->setMaxLength(std::numeric_limits<int>::max());
+
+    connect(btOk, &QPushButton::clicked, this, &TFormTask::btOkClick);
     connect(btCancel, &QPushButton::clicked, this, &TFormTask::reject);
 
     DoCreate();
@@ -79,7 +108,21 @@ void TFormTask::DoCreate()
     lbDTStart->setText(QStringLiteral("Начало"));
     lbDTEnd->setText(QStringLiteral("Окончание"));
     btCancel->setText(QStringLiteral("Отмена"));
-    for (QLabel* label : {lbName, lbTitle, lbComent, lbDTStart, lbDTEnd}) label->adjustSize();
+    FitLabels();
+}
+
+void TFormTask::FitLabels()
+{
+    int widest = 0;
+    for (QLabel* label : {lbName, lbTitle, lbComent, lbDTStart, lbDTEnd}) {
+        label->adjustSize();
+        widest = std::max(widest, label->width());
+    }
+    const int shift = std::max(0, kLabelLeft + widest + kLabelGap - kDesignedEditLeft);
+    for (QWidget* control : std::initializer_list<QWidget*>{EditName, EditTitle, EditComent, DateTimePickerStart,
+                                                            DateTimePickerEnd, btOk, btCancel})
+        control->move(control->x() + shift, control->y());
+    resize(kDesignedClientSize + QSize(shift, 0));
 }
 
 void TFormTask::reject()
@@ -89,9 +132,7 @@ void TFormTask::reject()
 
 void TFormTask::ClearForNew()
 {
-    EditName->clear();
-    EditTitle->clear();
-    EditComent->clear();
+    for (std::size_t i = 0; i < FHeld.size(); ++i) ShowText(i, {});
     DateTimePickerStart->SetDateTime(Now());
     DateTimePickerEnd->SetDateTime(Now() + OneHour);
 }
@@ -99,9 +140,9 @@ void TFormTask::ClearForNew()
 void TFormTask::FillFromTask(const TAITask* ATask)
 {
     if (!ATask) return;
-    EditName->setText(AnsiShown(ATask->Name));
-    EditTitle->setText(AnsiShown(ATask->Title));
-    EditComent->setText(AnsiShown(ATask->Description));
+    ShowText(0, ATask->Name);
+    ShowText(1, ATask->Title);
+    ShowText(2, ATask->Description);
     DateTimePickerStart->SetDateTime(ATask->DateTimeStart);
     DateTimePickerEnd->SetDateTime(ATask->DateTimeEnd);
 }
@@ -109,9 +150,49 @@ void TFormTask::FillFromTask(const TAITask* ATask)
 void TFormTask::StoreToTask(TAITask* ATask) const
 {
     if (!ATask) return;
-    ATask->Name = AnsiStored(EditName->text());
-    ATask->Title = AnsiStored(EditTitle->text());
-    ATask->Description = AnsiStored(EditComent->text());
+    ATask->Name = StoredText(0);
+    ATask->Title = StoredText(1);
+    ATask->Description = StoredText(2);
     ATask->DateTimeStart = DateTimePickerStart->DateTime();
     ATask->DateTimeEnd = DateTimePickerEnd->DateTime();
+}
+
+void TFormTask::ShowText(std::size_t AIndex, const std::u16string& AText)
+{
+    FHeld[AIndex] = {AText, AnsiShown(AText)};
+    TextEdits()[AIndex]->setText(FHeld[AIndex].Shown);
+}
+
+bool TFormTask::Changed(std::size_t AIndex) const
+{
+    return TextEdits()[AIndex]->text() != FHeld[AIndex].Shown;
+}
+
+std::u16string TFormTask::StoredText(std::size_t AIndex) const
+{
+    return Changed(AIndex) ? AnsiStored(TextEdits()[AIndex]->text()) : FHeld[AIndex].Text;
+}
+
+void TFormTask::btOkClick()
+{
+    QList<char32_t> lacking;
+    QLineEdit* first = nullptr;
+    for (std::size_t i = 0; i < FHeld.size(); ++i) {
+        if (!Changed(i)) continue;
+        const qsizetype before = lacking.size();
+        AddAnsiLacking(lacking, TextEdits()[i]->text());
+        if (!first && lacking.size() > before) first = TextEdits()[i];
+    }
+    if (first) {
+        const QString text =
+            QStringLiteral("Кодовая страница файла заданий (%1) не содержит символов: %2.\n"
+                           "При сохранении они будут заменены знаком «?».\n\nСохранить задание так?")
+                .arg(QString::fromStdString(AnsiCodePageName()), CharacterList(lacking));
+        if (TMessageBox::Ask(this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            first->setFocus();
+            return;
+        }
+    }
+    done(mrOk);
 }

@@ -4,6 +4,9 @@
 // into a task with StoreToTask when it closes with OK.
 #include <QDialog>
 
+#include <array>
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +22,8 @@ public:
     void ClearForNew();
     // Shows ATask's values; nothing happens for none.
     void FillFromTask(const TAITask* ATask);
-    // Copies the shown values into ATask; nothing happens for none.
+    // Copies the shown values into ATask; nothing happens for none. A text
+    // the user did not change goes back exactly as FillFromTask took it.
     void StoreToTask(TAITask* ATask) const;
 
     // Closing the window, Escape and btCancel all answer Cancel.
@@ -38,6 +42,26 @@ public:
     QPushButton* btOk;
     QPushButton* btCancel;
 
+public slots:
+    // Closes with OK, after the user agreed to lose what the task file's code
+    // page cannot hold; answering No returns to the editor, texts kept.
+    void btOkClick();
+
 private:
     void DoCreate();
+    // Moves the edit boxes, pickers and buttons right of the widest label
+    // (never left of their designed place); the window grows by as much.
+    void FitLabels();
+
+    // A task's text and the form its edit box showed it in.
+    struct THeldText {
+        std::u16string Text;
+        QString Shown;
+    };
+    std::array<QLineEdit*, 3> TextEdits() const { return {EditName, EditTitle, EditComent}; }
+    void ShowText(std::size_t AIndex, const std::u16string& AText);
+    std::u16string StoredText(std::size_t AIndex) const;
+    bool Changed(std::size_t AIndex) const;
+
+    std::array<THeldText, 3> FHeld; // by TextEdits' order
 };

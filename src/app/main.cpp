@@ -1,5 +1,6 @@
 // ZM_Tasks: the application object, the main window and the message loop.
 #include "ShutdownSignals.h"
+#include "SingleSession.h"
 #include "unAbout.h"
 #include "unMain.h"
 
@@ -13,11 +14,17 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
     try {
+        // Before any window: a later start on the same task file only brings
+        // the running session's window forward.
+        TSingleSession session(TZMProgramTasks::TaskFilePath);
+        if (const auto start = session.Begin(); start != TSingleSession::TStart::First)
+            return start == TSingleSession::TStart::Raised ? 0 : 1;
         // Handled before the window exists, so an early request waits in the
         // socket pair instead of ending the process without its exit path.
         TShutdownSignals shutdownSignals;
         TfmMain fmMain;
         shutdownSignals.CloseOnRequest(&fmMain);
+        session.ServeWindow(&fmMain, fmMain.Program());
         fmMain.show();
         return application.exec();
     } catch (const std::exception& error) {

@@ -201,19 +201,22 @@ const std::string& BuildLine(TLogTypeMessage AType, std::initializer_list<std::s
     return line;
 }
 
-// Moves a file grown beyond the rotation size to AOldPath. When the copy
-// fails the file stays, and the next line tries again.
-void RotateWhenFull(const std::string& APath, const std::string& AOldPath)
+// Moves the file to AOldPath, replacing the old generation, so a large file
+// costs one rename instead of a copy of its bytes. Only across file systems
+// (an old name elsewhere) is it copied. When that fails the file stays, and
+// the next line tries again.
+void Rotate(const std::string& APath, const std::string& AOldPath)
 {
-    struct stat status {};
-    if (::stat(APath.c_str(), &status) != 0 || status.st_size <= LogFileRotationSize) return;
+    if (::rename(APath.c_str(), AOldPath.c_str()) == 0 || errno != EXDEV) return;
     ::unlink(AOldPath.c_str()); // a missing one is fine; one that stays makes the copy fail
     if (CopyLogFile(APath, AOldPath)) ::unlink(APath.c_str());
 }
 
+// Never waits: O_NONBLOCK keeps a FIFO put in the file's place meanwhile from
+// holding the line until someone reads it.
 bool AppendLine(const std::string& APath, const std::string& ALine)
 {
-    TFileHandle file(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    TFileHandle file(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file.IsOpen()) return false;
     const bool written = WriteAll(file.Fd(), ALine.data(), ALine.size());
     return file.Close() && written;
@@ -225,7 +228,13 @@ bool AppendLogLine(TLogTypeMessage AType, std::initializer_list<std::string_view
                    const std::string& AOldPath) noexcept
 {
     try {
-        RotateWhenFull(APath, AOldPath);
+        // Only a regular file is written: a FIFO, a device or a folder at the
+        // log's name is skipped, not opened.
+        struct stat status {};
+        if (::stat(APath.c_str(), &status) == 0) {
+            if (!S_ISREG(status.st_mode)) return false;
+            if (status.st_size > LogFileRotationSize) Rotate(APath, AOldPath);
+        }
         return AppendLine(APath, BuildLine(AType, AMsg));
     } catch (...) {
         return false;
@@ -251,9 +260,10 @@ bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::strin
 bool CopyLogFile(const std::string& ASource, const std::string& ADest)
 {
     try {
-        TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_CLOEXEC));
+        // A FIFO or a device would never end or never answer: regular files only.
+        TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status {};
-        if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0) return false;
+        if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
         std::string temporary = ADest + ".XXXXXX";
         TFileHandle dest(::mkostemp(temporary.data(), O_CLOEXEC));
         if (!dest.IsOpen()) return false;

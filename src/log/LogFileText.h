@@ -24,15 +24,18 @@ inline constexpr std::int64_t LogFileRotationSize = 500000;
 // AOldFileName is AFileName with ".old"; a name without a directory part lies
 // in the program file's directory. A relative name lies under ADirectory when
 // that is given (it must exist); the current directory is never changed.
-// A one-character AMsg "=" or "-" becomes 61 of that character. True when the
-// line was written and the file closed; false on any failure. Raises nothing.
+// A one-character AMsg "=" or "-" becomes 61 of that character. A file grown
+// beyond the rotation size is renamed to the old name (replacing it) before
+// the line. A name that is there but is not a regular file (a FIFO, a device,
+// a folder) is skipped without waiting. True when the line was written and
+// the file closed; false on any failure. Raises nothing.
 bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::string& AFileName,
                   const std::string& AOldFileName, const std::string& ADirectory);
 
 // Replaces ADest with a copy of the whole of ASource (opened for reading
-// only). The copy is made beside ADest and renamed over it when complete, so a
-// failure leaves no half file behind. True when all of it was copied; raises
-// nothing.
+// only; anything but a regular file answers false at once). The copy is made
+// beside ADest and renamed over it when complete, so a failure leaves no half
+// file behind. True when all of it was copied; raises nothing.
 bool CopyLogFile(const std::string& ASource, const std::string& ADest);
 
 // The 1-based position of the last AChar in AText, or 0.

@@ -1,6 +1,7 @@
 // The task editor: its controls as designed, preparing it, copying its values
 // into a task, and the answers it closes with.
 #include "app/DateTimePicker.h"
+#include "app/MessageBox.h"
 #include "app/ModalResult.h"
 #include "app/fmTask.h"
 #include "frames/aiTask.h"
@@ -13,6 +14,7 @@
 #include "TempDir.h"
 
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -33,6 +35,23 @@ const TDateTime kClock = At(2026, 12, 14, 7, 21, 11);
 QString Texts(const TFormTask& AForm)
 {
     return AForm.EditName->text() + u'|' + AForm.EditTitle->text() + u'|' + AForm.EditComent->text();
+}
+
+// How far the labels' width moved the edit boxes right of their designed 48.
+int LabelShift(const TFormTask& AForm)
+{
+    return AForm.EditName->x() - 48;
+}
+
+// A text of ALength characters of the code page.
+std::u16string LongText(std::size_t ALength)
+{
+    const std::u16string piece = u"Задача 42, ";
+    std::u16string text;
+    text.reserve(ALength);
+    while (text.size() < ALength) text += piece;
+    text.resize(ALength);
+    return text;
 }
 
 } // namespace
@@ -57,6 +76,7 @@ private slots:
     }
     void cleanup()
     {
+        TMessageBox::RecordOnly(false);
         SetClock({});
         UnpinFormatSettings();
         FCurrentDir.reset();
@@ -68,7 +88,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("geometry"); // labels: position only
+        // Labels: position only. The other controls keep their designed places
+        // moved right by as much as the labels need (LabelShift).
+        QTest::addColumn<QRect>("geometry");
         QTest::newRow("lbName") << "lbName" << "QLabel" << "Имя" << QRect(8, 8, -1, -1);
         QTest::newRow("lbTitle") << "lbTitle" << "QLabel" << "Заголовок" << QRect(8, 32, -1, -1);
         QTest::newRow("lbComent") << "lbComent" << "QLabel" << "Коментарий" << QRect(8, 56, -1, -1);
@@ -94,7 +116,9 @@ private slots:
         auto* control = form.findChild<QWidget*>(name);
         QVERIFY(control);
         QVERIFY(control->inherits(qPrintable(kind)));
-        QCOMPARE(control->pos(), geometry.topLeft());
+        QVERIFY(LabelShift(form) >= 0);
+        const int shift = qobject_cast<QLabel*>(control) ? 0 : LabelShift(form);
+        QCOMPARE(control->pos(), geometry.topLeft() + QPoint(shift, 0));
         if (geometry.width() > 0) QCOMPARE(control->size(), geometry.size());
         if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
@@ -108,7 +132,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.objectName(), QStringLiteral("FormTask"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Задание"));
-        QCOMPARE(form.size(), QSize(246, 148));
+        QCOMPARE(form.size(), QSize(246 + LabelShift(form), 148));
         QVERIFY(form.minimumSize() != form.maximumSize()); // sizeable
     }
 
@@ -205,6 +229,137 @@ private slots:
         form.StoreToTask(task.get());
         QVERIFY(task->DateTimeStart == At(2027, 3, 1, 9, 30));
         QVERIFY(task->DateTimeEnd == At(2026, 12, 20, 17, 45));
+    }
+
+    // Readable labels: each label's text is as wide as its own width, lies
+    // inside the window and under no other control, with the default font
+    // and with a larger bold one.
+    void labelsAreReadable_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("default font") << 1.0 << false;
+        QTest::newRow("larger bold font") << 1.5 << true;
+    }
+    void labelsAreReadable()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(bool, bold);
+        const QFont saved = QApplication::font();
+        QFont font = saved;
+        font.setPointSizeF(saved.pointSizeF() * scale);
+        font.setBold(bold);
+        QApplication::setFont(font);
+        const std::shared_ptr<void> restore(nullptr, [saved](void*) { QApplication::setFont(saved); });
+
+        TFormTask form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect client(QPoint(0, 0), form.size());
+        const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QLabel* label : {form.lbName, form.lbTitle, form.lbComent, form.lbDTStart, form.lbDTEnd}) {
+            const QFontMetrics metrics = label->fontMetrics();
+            const int textWidth = metrics.horizontalAdvance(label->text());
+            QVERIFY2(textWidth >= 3 * label->text().size(), "no font that draws the captions");
+            const QRect text(label->pos(), QSize(textWidth, metrics.height()));
+            QVERIFY2(label->width() >= textWidth, qPrintable(label->text()));
+            QVERIFY2(client.contains(text), qPrintable(label->text()));
+            for (QWidget* control : controls)
+                if (!qobject_cast<QLabel*>(control))
+                    QVERIFY2(!control->geometry().intersects(text),
+                             qPrintable(label->text() + " under " + control->objectName()));
+        }
+        for (QWidget* control : controls)
+            QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
+    }
+
+    // A text goes back exactly as the task held it unless the user changed
+    // it: beyond the edit box's default limit of 32767 characters, and with
+    // characters the code page lacks that the user never touched.
+    void textsSurviveUnlessChanged_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("typed"); // at the end of the title
+        QTest::newRow("32768 characters, untouched") << QString::fromStdU16String(LongText(32768)) << "";
+        QTest::newRow("1 MB, untouched") << QString::fromStdU16String(LongText(1 << 20)) << "";
+        QTest::newRow("1 MB, one character typed") << QString::fromStdU16String(LongText(1 << 20)) << "!";
+        QTest::newRow("outside the code page, untouched") << "Café 漢" << "";
+    }
+    void textsSurviveUnlessChanged()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        TMessageBox::RecordOnly(true);
+        const std::u16string text = held.toStdU16String();
+        TFormTask form;
+        form.FillFromTask(MakeTask(u"n", text, text, 0, 0).get());
+        const TAnswered answered = AnswerTaskEditor([typed](TFormTask& AForm) {
+            AForm.EditTitle->end(false);
+            QTest::keyClicks(AForm.EditTitle, typed);
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+        });
+        QCOMPARE(form.exec(), mrOk);
+        QVERIFY(*answered);
+        const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
+        form.StoreToTask(task.get());
+        QVERIFY(task->Title == text + typed.toStdU16String());
+        QVERIFY(task->Description == text);
+        QVERIFY(TMessageBox::Recorded().isEmpty());
+    }
+
+    // Before Ok accepts characters the code page lacks, the user is told
+    // which and chooses: Yes keeps the '?' form, No returns to the editor
+    // with the text as typed.
+    void charactersTheCodePageLacks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // 0: no question expected
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("stored"); // "" when the user went back
+        QTest::newRow("CJK, accepted") << "漢字 ok" << int(QMessageBox::Yes) << "«漢» (U+6F22), «字» (U+5B57)"
+                                       << "?? ok";
+        QTest::newRow("emoji, é and ✓, going back")
+            << "😀 café ✓ é" << int(QMessageBox::No) << "«😀» (U+1F600), «é» (U+00E9), «✓» (U+2713)" << "";
+        QTest::newRow("code page only, nothing asked") << "Задача № 1 — €" << 0 << "" << "Задача № 1 — €";
+    }
+    void charactersTheCodePageLacks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, named);
+        QFETCH(QString, stored);
+        TMessageBox::RecordOnly(true);
+        if (answer) TMessageBox::SetNextAnswers({TMessageBox::TButton(answer)});
+        TFormTask form;
+        form.FillFromTask(MakeTask(u"n", u"old", u"c", 0, 0).get());
+        struct {
+            bool Stayed = false;
+            QString Kept;
+            bool Focused = false;
+        } back;
+        const TAnswered answered = AnswerTaskEditor([typed, &back](TFormTask& AForm) {
+            AForm.EditTitle->setText(typed);
+            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+            if (!AForm.isVisible()) return;
+            back = {true, AForm.EditTitle->text(), AForm.focusWidget() == AForm.EditTitle};
+            AForm.reject();
+        });
+        const int result = form.exec();
+        QVERIFY(*answered);
+
+        const QStringList told = TMessageBox::Recorded();
+        QCOMPARE(told.size(), answer ? 1 : 0);
+        if (answer) QVERIFY2(told[0].contains(named) && told[0].contains("WINDOWS-1251"), qPrintable(told[0]));
+        if (stored.isEmpty()) {
+            QCOMPARE(result, mrCancel);
+            QVERIFY(back.Stayed && back.Focused);
+            QCOMPARE(back.Kept, typed);
+            return;
+        }
+        QCOMPARE(result, mrOk);
+        const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
+        form.StoreToTask(task.get());
+        QCOMPARE(QString::fromStdU16String(task->Title), stored);
     }
 
     void closesWithDesignedResult_data()

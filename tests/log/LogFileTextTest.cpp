@@ -9,16 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <future>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -215,19 +220,26 @@ TEST_F(LogFileText, FileOfExactlyTheRotationSizeIsAppendedTo)
     EXPECT_FALSE(fs::exists(LogPath("ZM_Tasks.log.old")));
 }
 
+// Moved, not copied: the old generation is the very file that grew (its
+// inode), so a large log costs no copy and no second disk space.
 TEST_F(LogFileText, LargerFileMovesToOldReplacingTheOldOne)
 {
     ComPtr<TLogFileText> document = Document();
     const std::string content(LogFileRotationSize + 1, 'b');
     WriteBytes(LogPath(), content);
     WriteBytes(LogPath("ZM_Tasks.log.old"), "the generation before");
+    struct stat grown {};
+    ASSERT_EQ(::stat(LogPath().c_str(), &grown), 0);
     document->Log(lgGeneral, ltInformation, "new file");
+    struct stat old {};
+    ASSERT_EQ(::stat(LogPath("ZM_Tasks.log.old").c_str(), &old), 0);
+    EXPECT_EQ(old.st_ino, grown.st_ino);
     EXPECT_EQ(ReadBytes(LogPath("ZM_Tasks.log.old")), content);
     EXPECT_EQ(ReadBytes(LogPath()), Line(" INFO    ", "Gen: new file"));
     EXPECT_EQ(Names(Dir / "Logs"), (std::set<std::string>{"ZM_Tasks.log", "ZM_Tasks.log.old"}));
 }
 
-TEST_F(LogFileText, FailedCopyKeepsTheFileAndRetriesAtTheNextLine)
+TEST_F(LogFileText, FailedMoveKeepsTheFileAndRetriesAtTheNextLine)
 {
     ComPtr<TLogFileText> document = Document();
     const std::string content(LogFileRotationSize + 1, 'c');
@@ -348,11 +360,61 @@ TEST_F(LogFileText, CutShortCopyLeavesNoHalfFile)
     EXPECT_EQ(ReadBytes(Dir / "source.log.old"), "previous");
     EXPECT_EQ(Names(Dir.path()), (std::set<std::string>{"source.log", "source.log.old"}));
 
-    // The rotation deletes the old generation first, then its copy fails the
-    // same way; the line itself hits the limit too.
-    EXPECT_FALSE(WriteLogLine(ltNone, "beyond the limit", source.string(), "", ""));
-    EXPECT_EQ(ReadBytes(source), content);
-    EXPECT_EQ(Names(Dir.path()), (std::set<std::string>{"source.log"}));
+    // The rotation copies nothing, so the same limit does not stop it: the
+    // file becomes the old generation and the line starts a new file.
+    EXPECT_TRUE(WriteLogLine(ltNone, "within the limit", source.string(), "", ""));
+    EXPECT_EQ(ReadBytes(Dir / "source.log.old"), content);
+    EXPECT_EQ(ReadBytes(source), Line(" ", "within the limit"));
+}
+
+// ---- what is not a regular file ------------------------------------------------------
+
+// A FIFO (with or without a reader), a folder or a device at the log's name
+// is skipped at once: the line is lost, the document still takes it, nothing
+// is rotated, and CopyLogFile refuses it as a source. Each call runs aside
+// with a bound, so a call that blocks fails the test instead of hanging it.
+TEST_F(LogFileText, WhatIsNotARegularFileIsSkippedWithoutWaiting)
+{
+    enum TKind { kFifo, kFifoWithReader, kFolder, kDevice };
+    for (const TKind kind : {kFifo, kFifoWithReader, kFolder, kDevice}) {
+        SCOPED_TRACE(kind);
+        ComPtr<TLogFileText> document = Document("odd-" + std::to_string(kind) + ".log");
+        const fs::path path = LogPath("odd-" + std::to_string(kind) + ".log");
+        int reader = -1;
+        if (kind == kFolder) fs::create_directories(path);
+        else if (kind == kDevice) fs::create_symlink("/dev/null", path);
+        else ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        if (kind == kFifoWithReader) reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        auto calls = std::async(std::launch::async, [&] {
+            const bool documentTook = document->Log(lgGeneral, ltError, "lost") &&
+                                      document->LogW(lgGeneral, ltError, u"lost") == 1;
+            const bool written = WriteLogLine(ltError, "lost", path.string(), "", "");
+            const bool copied = CopyLogFile(path.string(), (Dir / "copy.log").string());
+            return documentTook && !written && !copied;
+        });
+        const bool ended = calls.wait_for(10s) == std::future_status::ready;
+        // Let a call that waits on the FIFO go, so the test fails instead of
+        // hanging: each round opens both ends once, drains and closes them.
+        const auto ignoredPipe = std::signal(SIGPIPE, SIG_IGN);
+        while (calls.wait_for(10ms) != std::future_status::ready) {
+            const int other = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            char drain[4096];
+            while (other >= 0 && ::read(other, drain, sizeof drain) > 0) {
+            }
+            if (other >= 0) ::close(other);
+        }
+        std::signal(SIGPIPE, ignoredPipe);
+        ASSERT_TRUE(ended) << "a log call waited on " << path;
+        EXPECT_TRUE(calls.get());
+        EXPECT_FALSE(fs::exists(path.string() + ".old"));
+        EXPECT_FALSE(fs::exists(Dir / "copy.log"));
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0); // nothing reached the reader
+            ::close(reader);
+        }
+    }
 }
 
 TEST(LastCharPos, FindsTheLastOccurrenceOneBased)

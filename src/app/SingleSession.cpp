@@ -1,0 +1,267 @@
+#include "app/SingleSession.h"
+
+#include "app/MessageBox.h"
+#include "platform/AnsiText.h"
+#include "platform/Directories.h"
+#include "program/Program.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kRequest[] = "raise\n";
+constexpr char kReply[] = "raised\n";
+constexpr qint64 kLongestLine = 64;
+constexpr auto kRetryPause = 100ms;
+// sun_path holds 108 bytes with its terminating zero.
+constexpr qsizetype kLongestSocketPath = 107;
+
+std::string CanonicalFolder(const std::string& AFolder)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(AFolder.empty() ? "." : AFolder, error);
+    if (error) path = std::filesystem::absolute(AFolder, error);
+    return path.string();
+}
+
+// The user's runtime folder: private to the user (Qt makes one in the
+// temporary folder when the session has none).
+QString SocketFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+QString DeriveServerName(const std::string& ACanonicalFolder)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(ACanonicalFolder), QCryptographicHash::Sha256).toHex();
+    const QString leaf = QStringLiteral("ZM_Tasks-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(32)));
+    const QString path = SocketFolder() + u'/' + leaf;
+    return path.toUtf8().size() <= kLongestSocketPath ? path : QStringLiteral("/tmp/") + leaf;
+}
+
+// Both ends of the socket belong to one user: a request from anyone else is
+// not answered, and an answer from anyone else is not believed.
+bool PeerIsThisUser(qintptr ASocket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(ASocket), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+}
+
+// The holder's process id as it wrote it into the lock file, or "".
+QString HolderPid(const std::string& ALockPath)
+{
+    const int fd = ::open(ALockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[32] = {};
+    const ssize_t read = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (read <= 0) return {};
+    const QString pid = QString::fromLatin1(text, read).trimmed();
+    bool number = false;
+    pid.toLong(&number);
+    return number ? pid : QString();
+}
+
+// For the message of a later start; a read-only lock file simply stays as it is.
+void WritePid(int AFd)
+{
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(AFd, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(AFd, pid.data(), pid.size(), 0);
+}
+
+// The window a later start brings forward: the main window, or before it is
+// served, a dialog the start-up shows.
+QWidget* RaiseTarget(QWidget* AWindow)
+{
+    return AWindow ? AWindow : QApplication::activeModalWidget();
+}
+
+void Raise(QWidget* AWindow)
+{
+    AWindow->setWindowState((AWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    AWindow->show();
+    AWindow->raise();
+    AWindow->activateWindow();
+}
+
+} // namespace
+
+TSingleSession::TSingleSession(std::string ATaskFilePath, std::chrono::milliseconds APatience, QObject* AParent)
+    : QObject(AParent), FTaskFilePath(std::move(ATaskFilePath)), FLockPath(FTaskFilePath + ".lock"),
+      FPatience(APatience)
+{
+}
+
+TSingleSession::~TSingleSession()
+{
+    delete FServer; // its socket file goes before the lock does
+    if (FLockFd >= 0) ::close(FLockFd);
+}
+
+TSingleSession::TStart TSingleSession::Begin()
+{
+    const std::string folder = ExtractFileDir(FTaskFilePath);
+    if (!folder.empty()) ForceDirectoryPath(folder); // a failure shows as an unavailable lock
+    FServerName = DeriveServerName(CanonicalFolder(folder));
+    const auto deadline = std::chrono::steady_clock::now() + FPatience;
+    while (true) {
+        // Asked again each round: a session that is ending lets go of the lock.
+        switch (TryLock()) {
+        case TLock::Taken: Listen(); return TStart::First;
+        case TLock::Unavailable: return TStart::First;
+        case TLock::Busy: break;
+        }
+        if (AskToRaise(deadline)) return TStart::Raised;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    TellRefused();
+    return TStart::Refused;
+}
+
+TSingleSession::TLock TSingleSession::TryLock()
+{
+    // Not blocking and not followed: the lock file is ours to write the pid
+    // into, never a FIFO or a file a link leads to.
+    int fd = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(FLockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        FLockErrno = errno;
+        return TLock::Unavailable;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        FLockErrno = EINVAL;
+        return TLock::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return TLock::Busy;
+        FLockErrno = error;
+        return TLock::Unavailable;
+    }
+    FLockFd = fd;
+    WritePid(fd);
+    return TLock::Taken;
+}
+
+bool TSingleSession::AskToRaise(std::chrono::steady_clock::time_point ADeadline)
+{
+    const auto left = [ADeadline] {
+        using std::chrono::duration_cast, std::chrono::milliseconds;
+        const auto ms = duration_cast<milliseconds>(ADeadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<long long>(ms.count(), 1));
+    };
+    QLocalSocket socket;
+    socket.connectToServer(FServerName);
+    if (!socket.waitForConnected(left()) || !PeerIsThisUser(socket.socketDescriptor())) return false;
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(left())) return false;
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < kLongestLine && socket.waitForReadyRead(left()))
+        reply += socket.read(kLongestLine);
+    return reply == kReply;
+}
+
+void TSingleSession::Listen()
+{
+    FServer = new QLocalServer;
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // The lock is ours, so a socket file left at the name is a killed session's.
+    QLocalServer::removeServer(FServerName);
+    if (!FServer->listen(FServerName)) {
+        qWarning("ZM_Tasks: a later start cannot reach this session: %s", qPrintable(FServer->errorString()));
+        return;
+    }
+    connect(FServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* client = FServer->nextPendingConnection()) Answer(client);
+    });
+}
+
+void TSingleSession::Answer(QLocalSocket* AClient)
+{
+    connect(AClient, &QLocalSocket::disconnected, AClient, &QObject::deleteLater);
+    if (!PeerIsThisUser(AClient->socketDescriptor())) {
+        AClient->abort();
+        return;
+    }
+    connect(AClient, &QLocalSocket::readyRead, this, [this, AClient] {
+        if (!AClient->canReadLine()) {
+            if (AClient->bytesAvailable() > kLongestLine) AClient->abort();
+            return;
+        }
+        if (AClient->readLine(kLongestLine) != kRequest) {
+            AClient->abort();
+            return;
+        }
+        if (RaiseTarget(FWindow)) Reply(AClient);
+        else FWaiting.emplace_back(AClient); // answered once the window is served
+    });
+}
+
+void TSingleSession::Reply(QLocalSocket* AClient)
+{
+    RaiseWindow();
+    AClient->write(kReply);
+    AClient->disconnectFromServer(); // after the reply has gone
+}
+
+void TSingleSession::ServeWindow(QWidget* AWindow, TLoggerObject* ALog)
+{
+    FWindow = AWindow;
+    FLog = ALog;
+    if (!Locked() && FLog)
+        FLog->Log(lgGeneral, ltWarning, WideToAnsi(u"Файл заданий не защищён от второго запуска (\"%s\"): %s"),
+                  {Utf8ToWide(FLockPath), Utf8ToWide(std::strerror(FLockErrno))});
+    for (const QPointer<QLocalSocket>& client : std::exchange(FWaiting, {}))
+        if (client) Reply(client);
+}
+
+void TSingleSession::RaiseWindow()
+{
+    if (FWindow) Raise(FWindow);
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != FWindow) Raise(modal);
+    if (FWindow && FLog)
+        FLog->Log(lgGeneral, ltInformation, WideToAnsi(u"Повторный запуск: окно программы выведено вперёд"));
+}
+
+void TSingleSession::TellRefused() const
+{
+    const QString pid = HolderPid(FLockPath);
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(FTaskFilePath, ignored).lexically_normal();
+    QString text = QStringLiteral("Файл заданий \"%1\" уже открыт другим запуском программы")
+                       .arg(QString::fromStdString(full.empty() ? FTaskFilePath : full.string()));
+    if (!pid.isEmpty()) text += QStringLiteral(" (процесс %1)").arg(pid);
+    text += QStringLiteral(", и вывести его окно вперёд не удалось.\nЭтот запуск ничего не открывает, чтобы "
+                           "не затереть изменения того. Закройте первый запуск и попробуйте снова.");
+    TMessageBox::Tell(nullptr, QMessageBox::Warning, QStringLiteral("Управление заданиями"), text);
+}

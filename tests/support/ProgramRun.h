@@ -1,0 +1,114 @@
+#pragma once
+// A program started for an end-to-end test: in a folder of the test's
+// choosing, offscreen, without the user's display or session bus, in a C
+// locale and the program's code page, so a run is the same on every machine.
+// A program still running at the end is killed.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// Bound for a program that hangs; no test measures its speed.
+inline constexpr std::chrono::seconds kProgramPatience{60};
+
+inline std::string ReadFileText(const std::filesystem::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Polls ACondition every 10 ms until it holds or kProgramPatience has passed.
+template <class F>
+bool WaitUntil(F ACondition)
+{
+    using namespace std::chrono_literals;
+    for (const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms))
+        if (ACondition()) return true;
+    return ACondition();
+}
+
+class TProgramRun {
+public:
+    TProgramRun(const std::filesystem::path& AProgram, const std::filesystem::path& AFolder,
+                std::vector<std::string> AParams = {})
+    {
+        std::vector<std::string> environment = Environment();
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        AParams.insert(AParams.begin(), AProgram.string());
+        std::vector<char*> argv;
+        for (std::string& param : AParams) argv.push_back(param.data());
+        argv.push_back(nullptr);
+        FPid = ::fork();
+        if (FPid == 0) {
+            if (::chdir(AFolder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TProgramRun()
+    {
+        if (FPid > 0 && !Ended()) Kill(SIGKILL);
+    }
+    TProgramRun(const TProgramRun&) = delete;
+    TProgramRun& operator=(const TProgramRun&) = delete;
+
+    pid_t Pid() const { return FPid; }
+
+    bool Ended()
+    {
+        if (!FEnded && ::waitpid(FPid, &FStatus, WNOHANG) == FPid) FEnded = true;
+        return FEnded;
+    }
+    // The wait status once the program ended, or -1 when it did not.
+    int WaitEnd() { return WaitUntil([this] { return Ended(); }) ? FStatus : -1; }
+    // Sends ASignal and, for SIGKILL, waits until the process is gone.
+    void Kill(int ASignal)
+    {
+        ::kill(FPid, ASignal);
+        if (ASignal == SIGKILL && !FEnded && ::waitpid(FPid, &FStatus, 0) == FPid) FEnded = true;
+    }
+    // True once the program handles ASignal itself (its SigCgt mask): from
+    // then on the signal closes it the normal way. False when it ended first.
+    bool WaitHandles(int ASignal)
+    {
+        return WaitUntil([this, ASignal] {
+                   std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
+                   for (std::string line; std::getline(status, line);)
+                       if (line.rfind("SigCgt:", 0) == 0)
+                           return ((std::stoull(line.substr(7), nullptr, 16) >> (ASignal - 1)) & 1u) != 0;
+                   return Ended();
+               }) &&
+               !Ended();
+    }
+
+private:
+    static std::vector<std::string> Environment()
+    {
+        std::vector<std::string> result;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            bool kept = true;
+            for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                                        "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="})
+                kept = kept && text.rfind(dropped, 0) != 0;
+            if (kept) result.push_back(text);
+        }
+        result.insert(result.end(),
+                      {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251"});
+        return result;
+    }
+
+    pid_t FPid = -1;
+    bool FEnded = false;
+    int FStatus = 0;
+};
