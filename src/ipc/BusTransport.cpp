@@ -55,9 +55,13 @@ std::optional<QDBusConnection> TBusTransport::Connection()
     std::lock_guard lock(FMutex);
     if (!FTried) {
         FTried = true;
-        QDBusConnection bus = FKind == TKind::Session
+        // The address is read now, not from the C library's copy made at
+        // the process's first connection, so a new session bus is found.
+        const QString address =
+            FKind == TKind::Session ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") : FAddress;
+        QDBusConnection bus = address.isEmpty()
                                   ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, FConnectionName)
-                                  : QDBusConnection::connectToBus(FAddress, FConnectionName);
+                                  : QDBusConnection::connectToBus(address, FConnectionName);
         if (bus.isConnected()) FConnection = bus;
     }
     return FConnection;
