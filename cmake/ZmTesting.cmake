@@ -1,6 +1,6 @@
 # Every test starts without a session bus, so none reaches the user's; tests
 # that need one start a private bus of their own (tests/support/PrivateBus.h).
-set(ZM_TEST_NO_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zm-tests-have-no-session-bus")
+set(ZM_TEST_NO_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zm-tests-have-no-session-bus") # as tests/support/NoSessionBus.h
 
 # zm_add_gtest(<name> SOURCES ... LIBS ...): a GoogleTest program whose tests
 # CTest runs one per process, so each test gets its own temporary folder and

@@ -2,6 +2,7 @@
 #include "ShutdownSignals.h"
 #include "unAbout.h"
 #include "unMain.h"
+#include "ipc/BusTransport.h"
 
 #include <QApplication>
 
@@ -13,6 +14,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
     try {
+        // Local servers (the core, the log service) come from the session
+        // bus; without one they are simply absent.
+        TBusResolverScope bus(TBusTransport::SessionBus());
         // Handled before the window exists, so an early request waits in the
         // socket pair instead of ending the process without its exit path.
         TShutdownSignals shutdownSignals;

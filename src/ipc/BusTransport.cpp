@@ -150,11 +150,12 @@ HRESULT TBusTransport::Call(const std::string& ABusName, const QString& AInterfa
     return status;
 }
 
-TLocalServerResolver InstallBusResolver(std::shared_ptr<TBusTransport> ATransport)
+TBusResolverScope::TBusResolverScope(std::shared_ptr<TBusTransport> ATransport) : FTransport(std::move(ATransport))
 {
-    if (!ATransport) return SetLocalServerResolver({});
-    return SetLocalServerResolver(
-        [transport = std::move(ATransport)](const TLocalServerRequest& ARequest, ComPtr<IUnknown>& AObject) {
+    FPrevious = SetLocalServerResolver(
+        [transport = FTransport](const TLocalServerRequest& ARequest, ComPtr<IUnknown>& AObject) {
             return transport->Resolve(ARequest, AObject);
         });
 }
+
+TBusResolverScope::~TBusResolverScope() { SetLocalServerResolver(std::move(FPrevious)); }

@@ -89,6 +89,19 @@ private:
     std::atomic<std::uint64_t> FRefused{0};
 };
 
-// Makes ATransport the activation layer's local-server resolver; answers the
-// previous resolver.
-TLocalServerResolver InstallBusResolver(std::shared_ptr<TBusTransport> ATransport);
+// ATransport as the activation layer's local-server resolver for the length
+// of a scope; the previous resolver comes back at its end.
+class TBusResolverScope {
+public:
+    explicit TBusResolverScope(std::shared_ptr<TBusTransport> ATransport);
+    ~TBusResolverScope();
+
+    TBusResolverScope(const TBusResolverScope&) = delete;
+    TBusResolverScope& operator=(const TBusResolverScope&) = delete;
+
+    TBusTransport& Transport() const { return *FTransport; }
+
+private:
+    std::shared_ptr<TBusTransport> FTransport;
+    TLocalServerResolver FPrevious;
+};

@@ -4,6 +4,7 @@
 // DEBUG switch shows the log window.
 #include "platform/AnsiText.h"
 
+#include "NoSessionBus.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ public:
             if (kept) environment.push_back(text);
         }
         environment.insert(environment.end(),
-                           {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251"});
+                           {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
+                            kNoSessionBusEnvironment});
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);

@@ -70,24 +70,12 @@ TFailure FailureOf(Create ACreate)
     return {};
 }
 
-// The transport installed as the local-server resolver for one test.
-class TInstalledTransport {
-public:
-    TInstalledTransport() : FTransport(TBusTransport::SessionBus()), FPrevious(InstallBusResolver(FTransport)) {}
-    ~TInstalledTransport() { SetLocalServerResolver(FPrevious); }
-    TBusTransport& operator*() const { return *FTransport; }
-    TBusTransport* operator->() const { return FTransport.get(); }
-
-private:
-    std::shared_ptr<TBusTransport> FTransport;
-    TLocalServerResolver FPrevious;
-};
-
 class BusTransportTest : public ::testing::Test {
 protected:
     TempDir FDir;
     TPrivateBus FBus{FDir.path()};
-    TInstalledTransport FTransport;
+    TBusResolverScope FBusScope{TBusTransport::SessionBus()};
+    TBusTransport& FTransport = FBusScope.Transport();
 
     // Waits for AName to lose its owner (a server that was ended).
     void WaitUntilGone(const char* AName)
@@ -123,9 +111,8 @@ protected:
 
 TEST(BusTransportNoBusTest, ServicesAreSimplyAbsent)
 {
-    TempDir dir;
-    UseNoSessionBus(dir.path());
-    TInstalledTransport transport;
+    UseNoSessionBus();
+    TBusResolverScope transport(TBusTransport::SessionBus());
 
     const TFailure core = FailureOf([] { CreateComObject(kCoreConfig); });
     EXPECT_EQ(core.Status, REGDB_E_CLASSNOTREG);
@@ -221,15 +208,15 @@ TEST_F(BusTransportTest, StoppedServerCostsOneTimeoutUntilItsNameChangesOwner)
         EXPECT_EQ(failure.Status, RPC_E_TIMEOUT);
         EXPECT_NE(failure.Text.find("This operation returned because the timeout period expired"), std::string::npos);
     }
-    EXPECT_EQ(FTransport->Statistics().TimedOut, 1u);
-    EXPECT_EQ(FTransport->Statistics().Refused, static_cast<std::uint64_t>(kCalls - 1));
+    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
+    EXPECT_EQ(FTransport.Statistics().Refused, static_cast<std::uint64_t>(kCalls - 1));
 
     // Once the name changes owner, the next call starts a new server.
     kill(server, SIGKILL);
     WaitUntilGone(kLogWork);
     EXPECT_NO_THROW(work.Call(u"ToLog", {3, 3, u"after restart"}));
     EXPECT_NE(FBus.PidOf(QLatin1String(kLogWork)), server);
-    EXPECT_EQ(FTransport->Statistics().TimedOut, 1u);
+    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
 }
 
 TEST_F(BusTransportTest, CallsFromWorkerThreads)

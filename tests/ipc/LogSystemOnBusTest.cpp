@@ -51,12 +51,11 @@ std::vector<std::string> ServiceEntries(const fs::path& AStateHome)
 class LogSystemOnBusTest : public ::testing::Test {
 protected:
     void SetUp() override { SetAnsiCodePage("WINDOWS-1251"); }
-    void TearDown() override { SetLocalServerResolver(FPrevious); }
 
     TempDir FDir;
     TPrivateBus FBus{FDir.path()};
-    std::shared_ptr<TBusTransport> FTransport = TBusTransport::SessionBus();
-    TLocalServerResolver FPrevious = InstallBusResolver(FTransport);
+    TBusResolverScope FBusScope{TBusTransport::SessionBus()};
+    TBusTransport& FTransport = FBusScope.Transport();
 };
 
 TEST_F(LogSystemOnBusTest, MessageArrivesAsTypeGroupAndFormattedText)
@@ -99,13 +98,13 @@ TEST_F(LogSystemOnBusTest, LogSetGoesOnWhenTheServiceStopsAnswering)
         ASSERT_TRUE(set->Log(lgGeneral, ltInformation, "before"));
         const pid_t server = FBus.PidOf(QLatin1String(kLogServiceWorkProgId));
         ASSERT_GT(server, 0);
-        const TBusCallStatistics before = FTransport->Statistics();
+        const TBusCallStatistics before = FTransport.Statistics();
 
         kill(server, signal);
         constexpr int kMessages = 30;
         for (int i = 0; i < kMessages; ++i) EXPECT_TRUE(set->Log(lgGeneral, ltInformation, "message %d", {i}));
 
-        const TBusCallStatistics after = FTransport->Statistics();
+        const TBusCallStatistics after = FTransport.Statistics();
         EXPECT_LE(after.TimedOut - before.TimedOut, 1u);
         ASSERT_EQ(fs::directory_iterator(logDir)->path().extension(), ".log");
         const std::vector<std::string> lines = LinesOf(fs::directory_iterator(logDir)->path());

@@ -7,6 +7,8 @@
 // services started on it are stopped, then the daemon.
 //
 // Needs ZM_DBUS_SESSION_CONFIG (zm_uses_private_bus in CMake) and Qt DBus.
+#include "NoSessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
@@ -28,13 +30,6 @@
 #ifndef ZM_DBUS_SESSION_CONFIG
 #error "ZM_DBUS_SESSION_CONFIG must name the build's session bus configuration"
 #endif
-
-// No session bus at all, on every machine: the address names a socket that
-// does not exist, so nothing falls back to the user's bus.
-inline void UseNoSessionBus(const std::filesystem::path& ADir)
-{
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (ADir / "no-bus-here").string()).c_str(), 1);
-}
 
 class TPrivateBus {
 public:
