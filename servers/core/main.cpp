@@ -51,7 +51,10 @@ int PrintModules()
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, kBusCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        std::fprintf(stderr, "zm-core: the core does not answer: %s\n", qPrintable(reply.errorMessage()));
+        if (StatusOfBusError(reply.errorName()) == REGDB_E_CLASSNOTREG)
+            std::fprintf(stderr, "zm-core: the core is not running on this session bus\n");
+        else
+            std::fprintf(stderr, "zm-core: the core does not answer: %s\n", qPrintable(reply.errorMessage()));
         return 1;
     }
     const auto modules = qdbus_cast<QList<TRegisteredModule>>(reply.arguments().front());
