@@ -2,8 +2,8 @@
 // A private session bus for one test or benchmark: a dbus-daemon with the
 // build's bus configuration, whose only activatable services are the build's
 // servers, its socket in the test's own folder. It becomes this process's
-// session bus (children inherit it); services it starts keep their state under
-// the folder (XDG_STATE_HOME). The user's bus is never touched. At the end the
+// session bus (children inherit it), and the folder's "state" its state home
+// (XDG_STATE_HOME), for the services it starts too. The user's bus is never touched. At the end the
 // services started on it are stopped, then the daemon.
 //
 // Needs ZM_DBUS_SESSION_CONFIG (zm_uses_private_bus in CMake) and Qt DBus.
@@ -39,6 +39,7 @@ public:
         std::filesystem::create_directories(FStateHome);
         StartDaemon();
         setenv("DBUS_SESSION_BUS_ADDRESS", FAddress.c_str(), 1);
+        setenv("XDG_STATE_HOME", FStateHome.c_str(), 1);
         FConnectionName = QStringLiteral("zm-test-bus-%1").arg(FDaemon);
         FConnection = QDBusConnection::connectToBus(QString::fromStdString(FAddress), FConnectionName);
         if (!FConnection.isConnected()) throw std::runtime_error("cannot connect to the private bus");
