@@ -1,5 +1,7 @@
 #include "ArgumentChecks.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
@@ -30,6 +32,7 @@ std::optional<TBusAnswer> CheckText(const QString& AText)
 
 QString OneLine(const QString& AText)
 {
+    if (std::none_of(AText.begin(), AText.end(), [](QChar c) { return IsControl(c) || c == u'\\'; })) return AText;
     QString line;
     line.reserve(AText.size());
     for (QChar c : AText) {

@@ -3,7 +3,9 @@
 #include "ArgumentChecks.h"
 
 #include <QDBusMessage>
-#include <QDateTime>
+
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -61,6 +63,15 @@ QList<TBusInterface> LogServiceInterfaces(TLogService AService, TLogClients& ACl
 
 QString LogLine(const QString& AClient, std::int32_t AType, std::int32_t AGroup, const QString& AText)
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u' ' + AClient +
-           QStringLiteral(" type %1 group %2: ").arg(AType).arg(AGroup) + OneLine(AText);
+    // The C library's local time: QDateTime's conversion costs more than the
+    // rest of the line.
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local = {};
+    localtime_r(&now.tv_sec, &local);
+    char head[64];
+    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03ld ", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000);
+    return QLatin1String(head) + AClient + QStringLiteral(" type %1 group %2: ").arg(AType).arg(AGroup) +
+           OneLine(AText);
 }

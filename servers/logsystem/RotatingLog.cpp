@@ -19,7 +19,9 @@ bool TRotatingLog::Open()
     if (FFile.isOpen()) return true;
     QDir().mkpath(QFileInfo(FPath).absolutePath());
     FFile.setFileName(FPath);
-    return FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+    FSize = FFile.size();
+    return true;
 }
 
 void TRotatingLog::Rotate()
@@ -33,10 +35,12 @@ void TRotatingLog::Rotate()
 bool TRotatingLog::Append(const QString& ALine)
 {
     if (!Open()) return false;
-    if (FFile.size() >= FMaxBytes) {
+    if (FSize >= FMaxBytes) {
         Rotate();
         if (!Open()) return false;
     }
     const QByteArray bytes = ALine.toUtf8() + '\n';
-    return FFile.write(bytes) == bytes.size();
+    const qint64 written = FFile.write(bytes);
+    if (written > 0) FSize += written;
+    return written == bytes.size();
 }

@@ -29,4 +29,5 @@ private:
     QString FPath;
     qint64 FMaxBytes;
     QFile FFile;
+    qint64 FSize = 0; // kept here, not asked of the file for every line
 };

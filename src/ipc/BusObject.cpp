@@ -40,8 +40,9 @@ QStringList InterfacesOf(const QString& AIntrospection)
 
 } // namespace
 
-TBusObject::TBusObject(std::shared_ptr<TBusTransport> ATransport, std::string ABusName, QString AInterface)
-    : FTransport(std::move(ATransport)), FBusName(std::move(ABusName)), FInterface(std::move(AInterface))
+TBusObject::TBusObject(std::shared_ptr<TBusTransport> ATransport, QString ABusName, QString AInterface)
+    : FTransport(std::move(ATransport)), FBusName(std::move(ABusName)),
+      FPath(BusObjectPath(FBusName.toStdString())), FInterface(std::move(AInterface))
 {
 }
 
@@ -78,7 +79,7 @@ HRESULT TBusObject::Offers(const QString& ARemoteName, bool& AOffered)
         }
     }
     QList<QVariant> reply;
-    const HRESULT status = FTransport->Call(FBusName, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+    const HRESULT status = FTransport->Call(FBusName, FPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                             QStringLiteral("Introspect"), {}, reply);
     if (Failed(status)) return status;
     if (reply.isEmpty()) return E_FAIL;
@@ -97,7 +98,7 @@ HRESULT TBusObject::Invoke(std::u16string_view AName, TVariantArgs AArgs, TVaria
         HRESULT status = ToBusArguments(AArgs, args);
         if (Failed(status)) return status;
         QList<QVariant> reply;
-        status = FTransport->Call(FBusName, FInterface, ToBusString(AName), args, reply);
+        status = FTransport->Call(FBusName, FPath, FInterface, ToBusString(AName), args, reply);
         if (Failed(status)) return status;
         return FromBusReply(reply, AArgs, AResult);
     });

@@ -12,13 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 
 class TBusTransport;
 
 class TBusObject final : public TInterfacedObject<IAutomation> {
 public:
-    TBusObject(std::shared_ptr<TBusTransport> ATransport, std::string ABusName, QString AInterface);
+    TBusObject(std::shared_ptr<TBusTransport> ATransport, QString ABusName, QString AInterface);
 
     HRESULT QueryInterface(const GUID& AIid, void** AObject) override;
     HRESULT Invoke(std::u16string_view AName, TVariantArgs AArgs, TVariant* AResult) override;
@@ -29,7 +28,8 @@ private:
     HRESULT Offers(const QString& ARemoteName, bool& AOffered);
 
     std::shared_ptr<TBusTransport> FTransport;
-    const std::string FBusName;
+    const QString FBusName;
+    const QString FPath;
     const QString FInterface;
 
     std::mutex FMutex;

@@ -82,9 +82,9 @@ QString TBusTransport::OwnerOf(const QDBusConnection& ABus, const QString& ABusN
     return reply.front().toString();
 }
 
-HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const std::string& ABusName) const
+HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const QString& ABusName) const
 {
-    const QString name = QString::fromStdString(ABusName);
+    const QString& name = ABusName;
     QList<QVariant> reply;
     // A running service needs no .service file; asking the owner first also
     // spares an activation request per creation.
@@ -95,8 +95,9 @@ HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const std::stri
     return status;
 }
 
-bool TBusTransport::IsStalled(const QDBusConnection& ABus, const std::string& ABusName)
+bool TBusTransport::IsStalled(const QDBusConnection& ABus, const QString& ABusName)
 {
+    if (!FAnyStalled) return false;
     QString stalledOwner;
     {
         std::lock_guard lock(FMutex);
@@ -104,21 +105,23 @@ bool TBusTransport::IsStalled(const QDBusConnection& ABus, const std::string& AB
         if (found == FStalledOwners.end()) return false;
         stalledOwner = found->second;
     }
-    const QString owner = OwnerOf(ABus, QString::fromStdString(ABusName));
+    const QString owner = OwnerOf(ABus, ABusName);
     std::lock_guard lock(FMutex);
     if (owner == stalledOwner) return true;
     FStalledOwners.erase(ABusName);
+    FAnyStalled = !FStalledOwners.empty();
     return false;
 }
 
-void TBusTransport::NoteTimeout(const QDBusConnection& ABus, const std::string& ABusName)
+void TBusTransport::NoteTimeout(const QDBusConnection& ABus, const QString& ABusName)
 {
     ++FTimedOut;
     // A server that ended has no owner any more: the next call starts it anew.
-    const QString owner = OwnerOf(ABus, QString::fromStdString(ABusName));
+    const QString owner = OwnerOf(ABus, ABusName);
     if (owner.isEmpty()) return;
     std::lock_guard lock(FMutex);
     FStalledOwners[ABusName] = owner;
+    FAnyStalled = true;
 }
 
 HRESULT TBusTransport::Resolve(const TLocalServerRequest& ARequest, ComPtr<IUnknown>& AObject)
@@ -126,15 +129,16 @@ HRESULT TBusTransport::Resolve(const TLocalServerRequest& ARequest, ComPtr<IUnkn
     if (!IsValidBusName(ARequest.BusName)) return CO_E_CLASSSTRING;
     const std::optional<QDBusConnection> bus = Connection();
     if (!bus) return REGDB_E_CLASSNOTREG;
-    const HRESULT status = StartService(*bus, ARequest.BusName);
+    const QString name = QString::fromStdString(ARequest.BusName);
+    const HRESULT status = StartService(*bus, name);
     if (Failed(status)) return status;
     AObject = ComPtr<IUnknown>(static_cast<IAutomation*>(
-        new TBusObject(shared_from_this(), ARequest.BusName, QLatin1String(kBusAutomationInterface))));
+        new TBusObject(shared_from_this(), name, QLatin1String(kBusAutomationInterface))));
     return S_OK;
 }
 
-HRESULT TBusTransport::Call(const std::string& ABusName, const QString& AInterface, const QString& AMember,
-                            const QList<QVariant>& AArgs, QList<QVariant>& AReply)
+HRESULT TBusTransport::Call(const QString& ABusName, const QString& APath, const QString& AInterface,
+                            const QString& AMember, const QList<QVariant>& AArgs, QList<QVariant>& AReply)
 {
     const std::optional<QDBusConnection> bus = Connection();
     if (!bus) return RPC_E_DISCONNECTED;
@@ -142,8 +146,7 @@ HRESULT TBusTransport::Call(const std::string& ABusName, const QString& AInterfa
         ++FRefused;
         return RPC_E_TIMEOUT;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromStdString(ABusName), BusObjectPath(ABusName),
-                                                          AInterface, AMember);
+    QDBusMessage message = QDBusMessage::createMethodCall(ABusName, APath, AInterface, AMember);
     message.setArguments(AArgs);
     const HRESULT status = StatusOfReply(*bus, bus->call(message, QDBus::Block, FTimeoutMs), AReply);
     if (status == RPC_E_TIMEOUT) NoteTimeout(*bus, ABusName);

@@ -54,9 +54,9 @@ public:
     // no one owns the name, then answers its object. Statuses as in BusWire.h.
     HRESULT Resolve(const TLocalServerRequest& ARequest, ComPtr<IUnknown>& AObject);
 
-    // Calls AMember of AInterface on the object of ABusName; AReply receives
-    // the reply's values. Statuses as in BusWire.h.
-    HRESULT Call(const std::string& ABusName, const QString& AInterface, const QString& AMember,
+    // Calls AMember of AInterface on the object at APath (BusObjectPath) of
+    // ABusName; AReply receives the reply's values. Statuses as in BusWire.h.
+    HRESULT Call(const QString& ABusName, const QString& APath, const QString& AInterface, const QString& AMember,
                  const QList<QVariant>& AArgs, QList<QVariant>& AReply);
 
     int TimeoutMs() const { return FTimeoutMs; }
@@ -70,10 +70,10 @@ private:
     std::optional<QDBusConnection> Connection();
     HRESULT BusDaemonCall(const QDBusConnection& ABus, const QString& AMember, const QList<QVariant>& AArgs,
                           QList<QVariant>& AReply) const;
-    HRESULT StartService(const QDBusConnection& ABus, const std::string& ABusName) const;
+    HRESULT StartService(const QDBusConnection& ABus, const QString& ABusName) const;
     QString OwnerOf(const QDBusConnection& ABus, const QString& ABusName) const;
-    bool IsStalled(const QDBusConnection& ABus, const std::string& ABusName);
-    void NoteTimeout(const QDBusConnection& ABus, const std::string& ABusName);
+    bool IsStalled(const QDBusConnection& ABus, const QString& ABusName);
+    void NoteTimeout(const QDBusConnection& ABus, const QString& ABusName);
 
     const TKind FKind;
     const QString FAddress;
@@ -83,7 +83,8 @@ private:
     std::mutex FMutex;
     bool FTried = false;
     std::optional<QDBusConnection> FConnection;
-    std::map<std::string, QString> FStalledOwners; // bus name -> the owner that stopped answering
+    std::map<QString, QString> FStalledOwners; // bus name -> the owner that stopped answering
+    std::atomic<bool> FAnyStalled{false};      // spares the lock while no service is stalled
 
     std::atomic<std::uint64_t> FTimedOut{0};
     std::atomic<std::uint64_t> FRefused{0};

@@ -33,11 +33,13 @@
 
 class TPrivateBus {
 public:
-    explicit TPrivateBus(const std::filesystem::path& ADir)
+    // AQuiet: the daemon's notes go to dbus-daemon.log in ADir instead of
+    // stderr (benchmarks).
+    explicit TPrivateBus(const std::filesystem::path& ADir, bool AQuiet = false)
         : FStateHome(ADir / "state"), FAddress("unix:path=" + (ADir / "bus").string())
     {
         std::filesystem::create_directories(FStateHome);
-        StartDaemon();
+        StartDaemon(AQuiet ? ADir / "dbus-daemon.log" : std::filesystem::path());
         setenv("DBUS_SESSION_BUS_ADDRESS", FAddress.c_str(), 1);
         setenv("XDG_STATE_HOME", FStateHome.c_str(), 1);
         FConnectionName = QStringLiteral("zm-test-bus-%1").arg(FDaemon);
@@ -89,7 +91,7 @@ private:
         return FConnection.call(call, QDBus::Block, 5000);
     }
 
-    void StartDaemon()
+    void StartDaemon(const std::filesystem::path& ANotes)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
@@ -100,6 +102,7 @@ private:
         if (FDaemon == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM); // a crashed test leaves no daemon behind
             close(pipeFds[0]);
+            if (!ANotes.empty()) freopen(ANotes.c_str(), "w", stderr);
             setenv("XDG_STATE_HOME", FStateHome.c_str(), 1);
             setenv("DBUS_SESSION_BUS_ADDRESS", FAddress.c_str(), 1);
             execlp("dbus-daemon", "dbus-daemon", config.c_str(), address.c_str(), "--nofork", "--nopidfile",
