@@ -143,7 +143,8 @@ TEST_F(BusTransportTest, EarlyBoundInterfaceThroughRegisteredProxy)
     EXPECT_GE(status, 0);
     EXPECT_EQ(CoreModules(), std::vector<std::string>{"5 ZM_Tasks"});
 
-    // Info and Config do not offer the Work interface; nobody proxies IDispatch-less IIDs.
+    // Info and Config do not offer the Work interface; an interface without a
+    // registered proxy class is refused too.
     ComPtr<IUnknown> refused;
     for (const GUID& service : {kCoreInfo, kCoreConfig})
         EXPECT_EQ(CoCreateInstance(service, ITestModules::IID, reinterpret_cast<void**>(refused.put())), E_NOINTERFACE);
