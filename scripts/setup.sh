@@ -7,7 +7,7 @@ ZM_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dbus dbus-bin
+    xvfb xauth dbus dbus-bin dbus-daemon
     clang libclang-rt-14-dev
     libpugixml-dev libtinyxml2-dev
 )

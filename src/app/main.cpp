@@ -3,6 +3,7 @@
 #include "SingleSession.h"
 #include "unAbout.h"
 #include "unMain.h"
+#include "ipc/BusTransport.h"
 
 #include <QApplication>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[])
         TSingleSession session(TZMProgramTasks::TaskFilePath);
         if (const auto start = session.Begin(); start != TSingleSession::TStart::First)
             return start == TSingleSession::TStart::Raised ? 0 : 1;
+        // Local servers (the core, the log service) come from the session
+        // bus; without one they are simply absent.
+        TBusResolverScope bus(TBusTransport::SessionBus());
         // Handled before the window exists, so an early request waits in the
         // socket pair instead of ending the process without its exit path.
         TShutdownSignals shutdownSignals;

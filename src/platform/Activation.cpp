@@ -141,6 +141,9 @@ std::string OleErrorText(HRESULT AStatus)
     case CO_E_CLASSSTRING: return "Invalid class string";
     case CO_E_SERVER_EXEC_FAILURE: return "Server execution failed";
     case RPC_E_TIMEOUT: return "This operation returned because the timeout period expired";
+    case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients";
+    case E_ACCESSDENIED: return "Access is denied";
+    case E_OUTOFMEMORY: return "Not enough memory resources are available to complete this operation";
     case DISP_E_UNKNOWNNAME: return "Unknown name";
     case DISP_E_TYPEMISMATCH: return "Type mismatch";
     case DISP_E_BADPARAMCOUNT: return "Invalid number of parameters";

@@ -1,5 +1,7 @@
 // The real ZM_Tasks program: a shutdown signal closes it the normal way, so it
-// exits with 0 and writes the task file back.
+// exits with 0 and writes the task file back; on a session bus its messages
+// reach the log service.
+#include "PrivateBus.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +44,10 @@ void WriteFile(const std::filesystem::path& APath, const std::string& AText)
     std::ofstream(APath, std::ios::binary) << AText;
 }
 
-// The environment of this test, with the program's own settings on top and
-// no display or session bus, so the run is the same on every machine.
-std::vector<std::string> ChildEnvironment()
+// The environment of this test, with the program's own settings on top, no
+// display and the session bus at ABusAddress, so the run is the same on every
+// machine.
+std::vector<std::string> ChildEnvironment(const std::string& ABusAddress)
 {
     const std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
                                               "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="};
@@ -55,16 +58,17 @@ std::vector<std::string> ChildEnvironment()
         for (const std::string& prefix : dropped) drop = drop || text.rfind(prefix, 0) == 0;
         if (!drop) result.push_back(text);
     }
-    result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251"});
+    result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
+                                 "DBUS_SESSION_BUS_ADDRESS=" + ABusAddress});
     return result;
 }
 
 class TProgramRun {
 public:
     // Starts ZM_Tasks with ADir as its current directory.
-    explicit TProgramRun(const std::filesystem::path& ADir)
+    explicit TProgramRun(const std::filesystem::path& ADir, const std::string& ABusAddress = kNoSessionBusAddress)
     {
-        std::vector<std::string> environment = ChildEnvironment();
+        std::vector<std::string> environment = ChildEnvironment(ABusAddress);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -160,5 +164,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, MainProcessTest, ::testing::Values(SIGTERM, SI
                                                 : AInfo.param == SIGINT ? "SIGINT"
                                                                         : "SIGHUP");
                          });
+
+TEST(MainProcessOnBusTest, ProgramMessagesReachTheLogService)
+{
+    TempDir dir;
+    TPrivateBus bus(dir.path());
+    TProgramRun run(dir.path(), bus.Address());
+    ASSERT_TRUE(run.WaitHandles(SIGTERM)) << "ZM_Tasks ended before it handled the signal";
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    const int status = run.WaitExit();
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string log = ReadFile(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
+    EXPECT_NE(log.find(" ZM_Tasks#1 type 3 group 3: Программа инициализирована\n"), std::string::npos) << log;
+}
 
 } // namespace

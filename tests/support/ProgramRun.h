@@ -3,6 +3,8 @@
 // choosing, offscreen, without the user's display or session bus, in a C
 // locale and the program's code page, so a run is the same on every machine.
 // A program still running at the end is killed.
+#include "NoSessionBus.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -104,7 +106,8 @@ private:
             if (kept) result.push_back(text);
         }
         result.insert(result.end(),
-                      {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251"});
+                      {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
+                       kNoSessionBusEnvironment});
         return result;
     }
 
