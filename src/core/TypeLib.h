@@ -40,7 +40,7 @@ struct TTypeLibAttr {
 
 // A loaded type library: what its description declares.
 struct ITypeLib : IUnknown {
-    static constexpr GUID IID = GUID::Parse("{00020402-0000-0000-C000-000000000046}");
+    static constexpr GUID IID = GUID::Parse("{EEB1FF4C-B6CE-4E42-8D55-581B2FB58710}");
     virtual HRESULT GetLibAttr(TTypeLibAttr& AAttr) = 0;
     // The file the description was read from.
     virtual HRESULT GetPath(std::string& APath) = 0;
