@@ -53,14 +53,13 @@ ComPtr<I> CreateService(const GUID& AClassId)
 {
     RegisterCoreInterfaceProxies();
     ComPtr<IUnknown> object;
-    const HRESULT status =
-        CoCreateInstance(AClassId, IUnknown::IID, reinterpret_cast<void**>(object.put()), CLSCTX_SERVER);
+    HRESULT status = CoCreateInstance(AClassId, IUnknown::IID, reinterpret_cast<void**>(object.put()), CLSCTX_SERVER);
     ComPtr<I> service;
-    HRESULT found = status;
-    if (Succeeded(found)) found = object ? object->QueryInterface(I::IID, reinterpret_cast<void**>(service.put())) : E_POINTER;
-    if (Succeeded(found) && !service) found = E_NOINTERFACE; // a success without an answer is no interface
-    if (Failed(found))
-        throw EOleSysError(found, OleErrorText(found) + ", " + ClassIdTarget(AClassId), ClassIdTarget(AClassId));
+    if (Succeeded(status) && object) status = object->QueryInterface(I::IID, reinterpret_cast<void**>(service.put()));
+    // A success that answers nothing is no interface either.
+    if (Succeeded(status) && !service) status = E_NOINTERFACE;
+    if (Failed(status))
+        throw EOleSysError(status, OleErrorText(status) + ", " + ClassIdTarget(AClassId), ClassIdTarget(AClassId));
     return service;
 }
 
