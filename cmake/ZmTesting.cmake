@@ -1,6 +1,7 @@
 # Every test starts without a session bus, so none reaches the user's; tests
 # that need one start a private bus of their own (tests/support/PrivateBus.h).
 set(ZM_TEST_NO_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zm-tests-have-no-session-bus") # as tests/support/NoSessionBus.h
+# Every test also gets ZM_TEST_ENVIRONMENT (the sanitizer options of the build).
 
 # zm_add_gtest(<name> SOURCES ... LIBS ...): a GoogleTest program whose tests
 # CTest runs one per process, so each test gets its own temporary folder and
@@ -11,7 +12,7 @@ function(zm_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ARG_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ZM_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}" TIMEOUT 300)
 endfunction()
 
 # zm_add_qtest(<name> SOURCES ... LIBS ...): a QtTest program run offscreen.
@@ -21,6 +22,6 @@ function(zm_add_qtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zm_test_support Qt6::Test Qt6::Widgets)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ARG_ENVIRONMENT}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ZM_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}"
         TIMEOUT 300)
 endfunction()

@@ -1,6 +1,7 @@
 #include "unMain.h"
 
 #include "AnsiShown.h"
+#include "MessageBox.h"
 #include "ModalResult.h"
 #include "fmTask.h"
 #include "unAbout.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -244,13 +246,24 @@ void TfmMain::sbDayClick()
     Postpone(1.0);
 }
 
-// The core connection is wired in with its own unit.
 void TfmMain::miCoreConnectClick()
 {
+    RunCommand([this] { FProgram->Connect(); });
 }
 
 void TfmMain::miCoreDisconnectClick()
 {
+    RunCommand([this] { FProgram->Disconnect(); });
+}
+
+void TfmMain::RunCommand(const std::function<void()>& ACommand)
+{
+    // An error must not leave a handler into the event loop: the user is told.
+    try {
+        ACommand();
+    } catch (const std::exception& error) {
+        TMessageBox::Tell(this, QMessageBox::Critical, windowTitle(), QString::fromUtf8(error.what()));
+    }
 }
 
 void TfmMain::miAboutClick()

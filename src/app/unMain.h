@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QFrame;
 class QListWidget;
@@ -68,6 +70,8 @@ private:
     // The task at the selected line, or none.
     ComPtr<TAITask> SelectedTask() const;
     void Postpone(TDateTime ADays);
+    // Runs a menu command; an error it raises is shown, not passed on.
+    void RunCommand(const std::function<void()>& ACommand);
 
     TProgramPtr<TZMProgramTasks> FProgram;
 };

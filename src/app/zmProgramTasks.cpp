@@ -5,14 +5,11 @@
 #include <filesystem>
 #include <utility>
 
-TZMProgramTasks::TZMProgramTasks(TProgramStart AStart) : TProgramLog(std::move(AStart)) {}
+TZMProgramTasks::TZMProgramTasks(TProgramStart AStart) : TZMProgram(std::move(AStart)) {}
 
 void TZMProgramTasks::InitObjects()
 {
-    TProgramLog::InitObjects();
-    // The log place belongs to the core-connected level; it stays here until that level exists.
-    FLogDir = FExeDir + u"Logs/";
-    FLogTypes = LogTypeBit(lFile) | LogTypeBit(lWindow) | LogTypeBit(lLogSystem);
+    TZMProgram::InitObjects();
     FTasks = TAITaskList::Create(nullptr, 0);
 }
 
@@ -22,11 +19,11 @@ void TZMProgramTasks::DoneObjects()
         try {
             tasks->Dispose();
         } catch (...) {
-            TProgramLog::DoneObjects();
+            TZMProgram::DoneObjects();
             throw;
         }
     }
-    TProgramLog::DoneObjects();
+    TZMProgram::DoneObjects();
 }
 
 std::int32_t TZMProgramTasks::TaskCount() const

@@ -2,12 +2,12 @@
 // The program object of ZM_Tasks: owns the user's task list and keeps it in
 // the task file between runs.
 #include "app/TaskFile.h"
+#include "core/zmProgram.h"
 #include "frames/aiTask.h"
-#include "logset/ProgramLog.h"
 
 #include <cstdint>
 
-class TZMProgramTasks : public TProgramLog {
+class TZMProgramTasks : public TZMProgram {
 public:
     std::int32_t TaskCount() const;
     ComPtr<TAITask> TaskAt(std::int32_t AIndex) const; // none outside 0..TaskCount-1
@@ -26,7 +26,7 @@ protected:
     friend class TProgram; // TProgram::Create<TZMProgramTasks>(start)
     explicit TZMProgramTasks(TProgramStart AStart);
 
-    void InitObjects() override; // inherited, then FLogDir, FLogTypes, then FTasks
+    void InitObjects() override; // inherited, then FTasks
     void DoneObjects() override; // FTasks disposed and let go, then inherited
 
     ComPtr<TAITaskList> FTasks;

@@ -8,6 +8,8 @@ TLogForm::TLogForm(TVelkXmlNode1* ANode) : TLogDocumentA(lWindow, nullptr, {})
     auto form = std::make_unique<TFormLog>(); // held here until every step is done
     DestroyWithApplication(form.get());
     if (ANode) FConfigForm = std::make_unique<TConfigForm>(ANode, form.get());
+    FInbox = form->Inbox();
+    FFormThread = std::this_thread::get_id();
     FForm = form.release();
 }
 
@@ -24,6 +26,8 @@ TLogForm* TLogForm::Create(TVelkXmlNode1* ANode)
 std::int32_t TLogForm::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                             const TParams& AParams)
 {
+    if (!FInbox) return -1;
+    if (!OnFormThread()) return TFormLog::PostLog(*FInbox, AGroup, AType, AMsg, AParams);
     try {
         return FForm ? FForm->Log(AGroup, AType, AMsg, AParams) : -1;
     } catch (...) {
@@ -57,7 +61,10 @@ TLogNode* TLogForm::AddNode(TLogTypeMessage AType, std::u16string_view AText, st
 {
     try {
         const std::int32_t id = NextId();
-        if (FForm) FForm->AddLine(AType, id, AParentId, AText);
+        if (FInbox && !OnFormThread())
+            TFormLog::PostLine(*FInbox, AType, id, AParentId, AText);
+        else if (FForm)
+            FForm->AddLine(AType, id, AParentId, AText);
         return AppendNode(AParentId, AText, id);
     } catch (...) {
         return nullptr;

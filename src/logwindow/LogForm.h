@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 class TVelkXmlNode1;
 
@@ -21,7 +22,9 @@ public:
     // messages.
     static TLogForm* Create(TVelkXmlNode1* ANode = nullptr);
 
-    // The window's answer (1), or -1 without a window or when it fails.
+    // The window's answer (1), or -1 without a window or when it fails. Any
+    // thread: off the window's thread the line goes through its inbox, and
+    // the window itself is not touched (it may be going on its own thread).
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                       const TParams& AParams = {}) override;
     // The document's answer; the placement is restored from / saved into the node.
@@ -44,6 +47,11 @@ protected:
     ~TLogForm() override;
 
 private:
+    bool OnFormThread() const { return std::this_thread::get_id() == FFormThread; }
+
     QPointer<TFormLog> FForm;
     std::unique_ptr<TConfigForm> FConfigForm;
+    // Kept apart from the window, for lines of other threads.
+    std::shared_ptr<TLineInbox> FInbox;
+    std::thread::id FFormThread;
 };

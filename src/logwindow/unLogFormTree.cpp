@@ -81,6 +81,46 @@ private:
     QVariant FImage;
 };
 
+// A line's text: the time, a blank, then the pieces, written once into AOut,
+// which holds LineSize characters.
+std::size_t LineSize(std::u16string_view ATime, std::initializer_list<std::u16string_view> AText)
+{
+    std::size_t size = ATime.size() + 1;
+    for (const std::u16string_view piece : AText) size += piece.size();
+    return size;
+}
+
+void WriteLine(char16_t* AOut, std::u16string_view ATime, std::initializer_list<std::u16string_view> AText)
+{
+    AOut = std::copy(ATime.begin(), ATime.end(), AOut);
+    *AOut++ = u' ';
+    for (const std::u16string_view piece : AText) AOut = std::copy(piece.begin(), piece.end(), AOut);
+}
+
+// The message with its arguments put into the narrowed format ANarrowFormat()
+// gives; AMsg as it stands when they do not fit. AStore keeps the result.
+template <class F>
+std::u16string_view MessageText(F ANarrowFormat, std::u16string_view AMsg, const TParams& AParams,
+                                std::u16string& AStore)
+{
+    try {
+        AStore = AnsiToWide(Format(ANarrowFormat(), AParams));
+        return AStore;
+    } catch (...) {
+        return AMsg;
+    }
+}
+
+// A line made on this thread, at this moment, posted to the window's thread.
+bool PostPieces(TLineInbox& AInbox, TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
+                std::initializer_list<std::u16string_view> AText)
+{
+    const std::u16string time = FormatDateTime(kLineTimeFormat, Now());
+    std::u16string line(LineSize(time, AText), u' ');
+    WriteLine(line.data(), time, AText);
+    return AInbox.Post({AType, AId, AParentId, std::move(line)});
+}
+
 QSize ScreenSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -132,10 +172,12 @@ TFormLog::TFormLog(QWidget* AOwner) : TfmLogShablon(AOwner)
     outer->addLayout(inner);
     inner->addWidget(FTree);
     inner->addWidget(FMemo);
+    FInbox = std::make_shared<TLineInbox>(this, "TakeInbox", MaxLines + 1);
 }
 
 TFormLog::~TFormLog()
 {
+    FInbox->Close(); // before the queued calls to take it go with this object
     qDeleteAll(FPending);
 }
 
@@ -153,19 +195,52 @@ void TFormLog::SetOnCommand(TVelkMessage AHandler)
 std::int32_t TFormLog::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                            const TParams& AParams)
 {
+    if (!OnOwnThread()) return PostLog(*FInbox, AGroup, AType, AMsg, AParams);
     try {
         std::u16string formatted;
-        std::u16string_view text;
-        try {
-            formatted = AnsiToWide(Format(AnsiFormat(AMsg), AParams));
-            text = formatted;
-        } catch (...) {
-            text = AMsg; // the arguments do not fit the format
-        }
+        const std::u16string_view text =
+            MessageText([&]() -> const std::string& { return AnsiFormat(AMsg); }, AMsg, AParams, formatted);
         InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
         return 1;
     } catch (...) {
         return -1; // a log call never raises, not even out of memory
+    }
+}
+
+std::int32_t TFormLog::PostLog(TLineInbox& AInbox, TLogGroupMessage AGroup, TLogTypeMessage AType,
+                               std::u16string_view AMsg, const TParams& AParams) noexcept
+{
+    try {
+        std::u16string formatted;
+        const std::u16string_view text = MessageText([&] { return WideToAnsi(AMsg); }, AMsg, AParams, formatted);
+        const bool posted =
+            PostPieces(AInbox, AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
+        return posted ? 1 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool TFormLog::PostLine(TLineInbox& AInbox, TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
+                        std::u16string_view AText) noexcept
+{
+    try {
+        return PostPieces(AInbox, AType, AId, AParentId, {AText});
+    } catch (...) {
+        return false;
+    }
+}
+
+void TFormLog::TakeInbox()
+{
+    TInboxBatch batch = FInbox->Take();
+    if (batch.ClearFirst) NClearClick();
+    for (TQueuedLine& line : batch.Lines) {
+        try {
+            PlaceLine(line.Type, line.Id, line.ParentId, QString::fromStdU16String(line.Text));
+        } catch (...) {
+            // A line that cannot be made is missing; the others still come.
+        }
     }
 }
 
@@ -207,22 +282,28 @@ QTreeWidgetItem* TFormLog::ParentItem(std::int32_t AParentId) const
 QTreeWidgetItem* TFormLog::AddLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                                    std::u16string_view AText)
 {
+    if (!OnOwnThread()) {
+        PostLine(*FInbox, AType, AId, AParentId, AText);
+        return nullptr;
+    }
     return InsertLine(AType, AId, AParentId, {AText});
 }
 
 QTreeWidgetItem* TFormLog::InsertLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                                       std::initializer_list<std::u16string_view> AText)
 {
-    if (FLines.size() > MaxLines) NClearClick();
-
+    // Lines other threads logged earlier go first, so the window keeps the order of logging.
+    if (FInbox->Waiting()) TakeInbox();
     // The time, a blank and the text, written once into a string of its size.
     const std::u16string& time = LineTime();
-    std::size_t size = time.size() + 1;
-    for (const std::u16string_view piece : AText) size += piece.size();
-    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char16_t* out = std::copy(time.begin(), time.end(), reinterpret_cast<char16_t*>(text.data()));
-    *out++ = u' ';
-    for (const std::u16string_view piece : AText) out = std::copy(piece.begin(), piece.end(), out);
+    QString text(static_cast<qsizetype>(LineSize(time, AText)), Qt::Uninitialized);
+    WriteLine(reinterpret_cast<char16_t*>(text.data()), time, AText);
+    return PlaceLine(AType, AId, AParentId, std::move(text));
+}
+
+QTreeWidgetItem* TFormLog::PlaceLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId, QString AText)
+{
+    if (FLines.size() > MaxLines) NClearClick();
 
     // The parent is looked up before this line's own identifier is known, so a
     // line never stands under itself.
@@ -230,7 +311,7 @@ QTreeWidgetItem* TFormLog::InsertLine(TLogTypeMessage AType, std::int32_t AId, s
     // The entry first, so a failure below leaves neither entry nor item.
     FLines.push_back({AId, nullptr});
     try {
-        auto item = std::make_unique<TLogLineItem>(std::move(text), AType < FTypeImages.size() ? FTypeImages[AType]
+        auto item = std::make_unique<TLogLineItem>(std::move(AText), AType < FTypeImages.size() ? FTypeImages[AType]
                                                                                                : QVariant());
         if (!parent) FPending.push_back(item.get());
         FLines.back().Item = item.release(); // FPending's now, or the parent's just below
@@ -262,6 +343,7 @@ void TFormLog::InsertPending()
 
 QTreeWidget* TFormLog::Tree()
 {
+    TakeInbox();
     InsertPending();
     return FTree;
 }

@@ -8,6 +8,12 @@
 // (nothing reaches the screen before that), when the window is shown, or when
 // the tree is asked for. So a burst of messages costs the view one update,
 // and a hidden window (the program's usual state) does no view work per line.
+//
+// Lines may be logged from any thread. A line from another thread is made
+// there (its time is the moment it was logged) and waits in the window's
+// inbox until the window's thread takes it at the next turn of its event
+// loop; only that thread ever touches the tree.
+#include "logwindow/LineInbox.h"
 #include "logwindow/unLogShablon.h"
 
 #include "platform/DateTime.h"
@@ -19,8 +25,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -50,17 +58,32 @@ public:
     void SetOnCommand(TVelkMessage AHandler) override;
     // "[type] group: text" as one top-level line; the unformatted text when
     // the arguments do not fit the format. Answers 1 (-1 only when even the
-    // line cannot be made). Never raises.
+    // line cannot be made). Never raises. Any thread.
     std::int32_t Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                      const TParams& AParams = {}) override;
     // One line with the time, first under the earliest line whose identifier
     // is AParentId, or first at the top when AParentId is 0 or no line has it.
     // A new top-level line joins the tree view at the next turn of the event
-    // loop, when the window is shown or when Tree() is called.
+    // loop, when the window is shown or when Tree() is called. Any thread: a
+    // line from another thread is answered none, and placed once the
+    // window's thread takes it.
     QTreeWidgetItem* AddLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                              std::u16string_view AText);
 
-    // Read access for the document and tests.
+    // Lines of other threads, made on the calling thread and posted to
+    // AInbox; for holders that must not touch the window off its thread.
+    // The answers of Log and AddLine, or -1 / false when the inbox is closed.
+    static std::int32_t PostLog(TLineInbox& AInbox, TLogGroupMessage AGroup, TLogTypeMessage AType,
+                                std::u16string_view AMsg, const TParams& AParams) noexcept;
+    static bool PostLine(TLineInbox& AInbox, TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
+                         std::u16string_view AText) noexcept;
+    // The inbox of this window; it stays usable (and refuses lines) once the
+    // window is gone.
+    const std::shared_ptr<TLineInbox>& Inbox() const { return FInbox; }
+    // True on the thread the window belongs to.
+    bool OnOwnThread() const { return std::this_thread::get_id() == FOwnThread; }
+
+    // Read access for the document and tests; the window's thread only.
     const std::vector<TLogLine>& Lines() const { return FLines; }
     // The tree view with every line in it.
     QTreeWidget* Tree();
@@ -75,6 +98,10 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
 
+private slots:
+    // Places the lines other threads posted, oldest first.
+    void TakeInbox();
+
 private:
     // Enter without Ctrl on a non-empty entry logs the command and hands it
     // to the handler; the key then goes on to the memo.
@@ -82,6 +109,8 @@ private:
     // AddLine with the text given in pieces, joined once into the item's text.
     QTreeWidgetItem* InsertLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                                 std::initializer_list<std::u16string_view> AText);
+    // A line whose text (with its time) is complete; the cap applies here.
+    QTreeWidgetItem* PlaceLine(TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId, QString AText);
     QTreeWidgetItem* ParentItem(std::int32_t AParentId) const;
     // Arranges for the waiting lines to join the tree view.
     void ScheduleInsert();
@@ -112,4 +141,6 @@ private:
     std::u16string FFormat;
     std::string FFormatCodePage;
     std::string FAnsiFormat;
+    std::thread::id FOwnThread = std::this_thread::get_id();
+    std::shared_ptr<TLineInbox> FInbox;
 };

@@ -5,10 +5,12 @@
 #include "app/unAbout.h"
 #include "app/unMain.h"
 #include "frames/aiTask.h"
+#include "logwindow/LogForm.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "FakeCore.h"
 #include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
 #include "TempDir.h"
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <filesystem>
@@ -96,6 +99,17 @@ std::vector<std::u16string> Snapshot(const TfmMain& AWindow)
                          u"|" + QString::number(task->DateTimeEnd, 'g', 17).toStdU16String());
     }
     return values;
+}
+
+// The texts the log window shows, oldest first, without time and labels.
+QStringList LoggedTexts(const TfmMain& AWindow)
+{
+    QStringList texts;
+    const auto* document = dynamic_cast<TLogForm*>(AWindow.Program()->Logs()->DocumentAt(0));
+    if (!document || !document->Form()) return texts;
+    QTreeWidget* tree = document->Form()->Tree();
+    for (int i = tree->topLevelItemCount(); i-- > 0;) texts << tree->topLevelItem(i)->text(0).section(": ", 1);
+    return texts;
 }
 
 void Click(QToolButton* AButton)
@@ -222,6 +236,7 @@ private slots:
         const auto before = Snapshot(*window);
         for (QAction* action : window->mmMain->findChildren<QAction*>()) {
             if (action->objectName() == "miAbout") continue; // opens the About box
+            if (action->objectName().startsWith("miCore")) continue; // connects and disconnects
             if (!action->menu() && !action->isSeparator()) action->trigger();
         }
         QVERIFY(!QApplication::activeModalWidget());
@@ -246,6 +261,34 @@ private slots:
         QCOMPARE(heading, QString("Управление заданиями"));
         QVERIFY(!window->findChild<TfmAbout*>());
         QCOMPARE(SelectedRow(*window), 1);
+    }
+
+    // The Core menu drives the connection of the window's program object, and
+    // each step shows in the log.
+    void coreMenuConnectsAndDisconnects()
+    {
+        const TFakeCore core;
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QCOMPARE(core.State->Alive, 3); // connected at start
+        QCOMPARE(core.State->Registered.size(), 1u);
+
+        window->miCoreDisconnect->trigger();
+        QCOMPARE(core.State->Alive, 0);
+        QVERIFY(!window->Program()->Client());
+        window->miCoreDisconnect->trigger();
+        window->miCoreConnect->trigger();
+        QCOMPARE(core.State->Alive, 3);
+        QCOMPARE(core.State->Registered,
+                 (std::vector<std::pair<std::int32_t, std::u16string>>{{0, u"ZM_Tasks"}, {0, u"ZM_Tasks"}}));
+        window->miCoreConnect->trigger();
+        QCOMPARE(core.State->Registered.size(), 3u);
+
+        const QStringList logged = LoggedTexts(*window);
+        QCOMPARE(logged.mid(logged.indexOf("Программа инициализирована") + 1),
+                 (QStringList{"Отсоединение от ядра ZM", "Присоединились к Config ядра ZM",
+                              "Присоединились к Info ядра ZM", "Присоединились к Work ядра ZM",
+                              "Соединение с ядром инициализировано", "Соединение с ядром инициализировано"}));
     }
 
     void startShowsTheFileTitles()

@@ -1,7 +1,7 @@
-// The real ZM_Tasks program writes its start-up lines to Logs/ZM_Tasks.log
-// beside its program file, in the ANSI code page, and leaves quietly: a
-// shutdown signal ends it with 0 and adds nothing to the log, also when the
-// DEBUG switch shows the log window.
+// The real ZM_Tasks program writes its start-up lines (with no core to
+// connect to) to Logs/ZM_Tasks.log beside its program file, in the ANSI code
+// page, and leaves quietly: a shutdown signal ends it with 0 and adds nothing
+// to the log, also when the DEBUG switch shows the log window.
 #include "platform/AnsiText.h"
 
 #include "ProgramRun.h"
@@ -23,6 +23,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One line of the log file: its moment, its type's label and its text.
+std::string LinePattern(const char* ALabel, const std::string& AText)
+{
+    return "\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} " + std::string(ALabel) + " Gen: " + AText + "\r\n";
+}
+
+// The start-up without a core to connect to: the connection's start, each
+// service failing twice, the connection not initialised, then the program's
+// own last notice.
+std::string StartUpLines()
+{
+    std::string lines = LinePattern("INFO   ", WideToAnsi(u"Инициализация соединения с ядром"));
+    for (int round = 0; round < 2; ++round)
+        for (const char16_t* service : {u"Config", u"Info", u"Work"})
+            lines += LinePattern("ERROR  ", WideToAnsi(u"Ошибка при присоединении с " + std::u16string(service) +
+                                                       u" ярда ZM \"") +
+                                                "[^\r\n]*\" <TZMCoreClient\\.Create>");
+    lines += LinePattern("INFO   ", WideToAnsi(u"Соединение с ядром не инициализировано"));
+    return lines + LinePattern("INFO   ", WideToAnsi(u"Программа инициализирована"));
+}
+
 class ProgramLogFileTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
@@ -35,8 +56,7 @@ TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     fs::copy_file(ZM_TASKS_EXE, program);
     fs::permissions(program, fs::perms::owner_all);
     const fs::path log = dir / "Logs/ZM_Tasks.log";
-    const std::regex startUp("\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} INFO    Gen: " +
-                             WideToAnsi(u"Программа инициализирована") + "\r\n");
+    const std::regex startUp(StartUpLines());
 
     TProgramRun run(program, dir.path(), GetParam());
     ASSERT_GT(run.Pid(), 0);

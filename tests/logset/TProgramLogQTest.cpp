@@ -15,7 +15,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -225,6 +227,49 @@ private slots:
         program->Init();
         QVERIFY(first.isNull());
         QCOMPARE(Kinds(*program->Logs()), (QList<int>{lWindow, lFile, lLogSystem}));
+    }
+
+    // Log calls may come from any thread: one worker logs 30,000 messages
+    // while the window's thread logs too and paints its shown window. Every
+    // line reaches the window on its own thread, in the order of logging.
+    void messagesOfAnotherThreadReachTheShownWindow()
+    {
+        auto program = TProgram::Create<TLoggedProgram>(Start({"/DEBUG"}));
+        program->SetLogTypes(LogTypeBit(lWindow));
+        program->Init();
+        TFormLog* window = Window(*program);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        constexpr int kMessages = 30000;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            for (int i = 0; i < kMessages; ++i) program->Log(lgGeneral, ltInformation, "worker %d", {i});
+            done = true;
+        });
+        for (int turn = 0; !done; ++turn) {
+            program->Log(lgGeneral, ltWarning, "window %d", {turn});
+            window->repaint();
+            QCoreApplication::processEvents();
+        }
+        worker.join();
+
+        const QStringList lines = WindowLines(*program);
+        QVERIFY(!lines.isEmpty() && lines.size() <= int(TFormLog::MaxLines) + 1);
+        // Newest on top: the worker's own lines count down from its last one
+        // without a gap, and so do the window thread's.
+        int nextWorker = kMessages - 1;
+        int nextWindow = -1;
+        for (const QString& line : lines) {
+            const QStringList words = line.split(u' ');
+            QCOMPARE(words.size(), 5);
+            const int number = words[4].toInt();
+            if (words[3] == "worker") {
+                QCOMPARE(number, nextWorker--);
+            } else {
+                QCOMPARE(words[3], QStringLiteral("window"));
+                if (nextWindow >= 0) QCOMPARE(number, nextWindow);
+                nextWindow = number - 1;
+            }
+        }
     }
 
 private:

@@ -11,10 +11,12 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,8 +150,77 @@ private slots:
         QVERIFY(memberWindow.isNull());
     }
 
+    // One worker logs through the document while the shown window paints
+    // (or is busy and takes everything at the end): every line reaches the
+    // window, newest on top; past the cap the newest stay, without a gap.
+    void workerLinesReachTheShownWindow_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<bool>("painting");
+        QTest::newRow("30000, painting meanwhile") << 30000 << true;
+        QTest::newRow("30000, busy meanwhile") << 30000 << false;
+        QTest::newRow("5000, every line kept") << 5000 << true;
+    }
+    void workerLinesReachTheShownWindow()
+    {
+        QFETCH(int, messages);
+        QFETCH(bool, painting);
+        TLogFormPtr document = NewLogForm();
+        document->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(document->Form()));
+        std::atomic<bool> done{false};
+        std::atomic<int> refused{0};
+        std::thread worker([&] {
+            for (int i = 0; i < messages; ++i)
+                if (document->LogW(lgGeneral, ltInformation, u"строка %d", {i}) != 1) ++refused;
+            AddedOffThread = document->AddNode(ltError, u"узел", 0, 0) != nullptr;
+            done = true;
+        });
+        while (painting && !done) {
+            document->Form()->repaint();
+            QCoreApplication::processEvents();
+        }
+        worker.join();
+        QCOMPARE(refused.load(), 0);
+        QVERIFY(AddedOffThread);
+
+        const QStringList lines = TopLevelTexts(*document->Form()->Tree());
+        QVERIFY(!lines.isEmpty() && lines.size() <= int(TFormLog::MaxLines) + 1);
+        if (messages < int(TFormLog::MaxLines)) QCOMPARE(lines.size(), messages + 1);
+        QCOMPARE(lines[0], kLineTime + "узел");
+        for (int row = 1; row < lines.size(); ++row)
+            QCOMPARE(lines[row], kLineTime + "[I] Gen: строка " + QString::number(messages - row));
+        QCOMPARE(document->Form()->Lines().size(), std::size_t(lines.size()));
+    }
+
+    // The window going on its own thread while a worker logs: the worker's
+    // lines are refused from then on, and nothing else happens.
+    void windowGoingUnderAWorker()
+    {
+        TLogFormPtr document = NewLogForm();
+        document->Show();
+        std::atomic<bool> going{false};
+        std::atomic<int> refused{0};
+        std::atomic<int> refusedEarly{0};
+        std::thread worker([&] {
+            for (int i = 0; i < 20000; ++i) {
+                if (document->LogW(lgGeneral, ltInformation, u"строка") == 1) continue;
+                ++refused;
+                if (!going) ++refusedEarly;
+            }
+        });
+        QCoreApplication::processEvents();
+        going = true;
+        delete document->Form();
+        worker.join();
+        QCOMPARE(refusedEarly.load(), 0); // refused only once the window was going
+        QVERIFY(!document->Form());
+        QCOMPARE(document->LogW(lgGeneral, ltInformation, u"late"), -1);
+    }
+
 private:
     std::optional<TPinnedMoment> FMoment;
+    bool AddedOffThread = false;
 };
 
 namespace {

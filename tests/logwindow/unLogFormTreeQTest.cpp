@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -267,6 +268,59 @@ private slots:
         QCOMPARE(TopLevelTexts(*FForm->Tree()),
                  (QStringList{kLineTime + "[I] Gen: hidden again", kLineTime + "[I] Gen: while shown",
                               kLineTime + "parent", kLineTime + "[I] Gen: one"}));
+    }
+
+    // Lines of another thread: made there, answered at once (AddLine with
+    // none), placed before the next line of the window's own thread with
+    // their text, image and parent as on the window's thread.
+    void linesOfAnotherThreadKeepTextOrderAndNesting()
+    {
+        const TPinnedMoment moment;
+        FForm->Log(lgGeneral, ltInformation, u"before");
+        std::int32_t logged = 0;
+        QTreeWidgetItem* added = reinterpret_cast<QTreeWidgetItem*>(this);
+        std::thread([&] {
+            logged = FForm->Log(lgGeneral, ltError, u"Ошибка %d", {3});
+            added = FForm->AddLine(ltWarning, 7, 0, u"parent");
+            FForm->AddLine(ltNone, 0, 7, u"child");
+            FForm->Log(lgDataBase, ltInformation, u"%d строк", {u"not a number"});
+        }).join();
+        QCOMPARE(logged, 1);
+        QVERIFY(!added);
+        FForm->Log(lgGeneral, ltInformation, u"after");
+
+        QCOMPARE(TopLevelTexts(*FForm->Tree()),
+                 (QStringList{kLineTime + "[I] Gen: after", kLineTime + "[I] DB: %d строк", kLineTime + "parent",
+                              kLineTime + "[E] Gen: Ошибка 3", kLineTime + "[I] Gen: before"}));
+        QTreeWidgetItem* parent = FForm->Tree()->topLevelItem(2);
+        QCOMPARE(ChildTexts(*parent), QStringList{kLineTime + "child"});
+        QCOMPARE(IconPixel(parent->icon(0), 8, 8), QColor(255, 0, 255));
+        QCOMPARE(FForm->Lines().size(), 6u);
+    }
+
+    // Waiting lines reach a window that nobody asks for its tree, with the
+    // event loop's next turn.
+    void linesOfAnotherThreadArriveByThemselves()
+    {
+        auto* view = FForm->findChild<QTreeWidget*>(QStringLiteral("FTree"));
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        std::thread([&] { FForm->Log(lgGeneral, ltInformation, u"from a worker"); }).join();
+        QTRY_COMPARE(view->topLevelItemCount(), 1);
+    }
+
+    void goneWindowRefusesLinesOfOtherThreads()
+    {
+        const std::shared_ptr<TLineInbox> inbox = FForm->Inbox();
+        FForm.reset();
+        std::int32_t logged = 0;
+        bool posted = true;
+        std::thread([&] {
+            logged = TFormLog::PostLog(*inbox, lgGeneral, ltInformation, u"late", {});
+            posted = TFormLog::PostLine(*inbox, ltNone, 1, 0, u"late");
+        }).join();
+        QCOMPARE(logged, -1);
+        QVERIFY(!posted);
     }
 
     void clearDropsWaitingLines()

@@ -1,0 +1,279 @@
+// The core-connected level of the program object: the messages of Init with
+// no core, a working one, a core without Work and a core that refuses the
+// module, word for word and in order; Connect and Disconnect over a run; the
+// log place and documents; the core's type library; and an exit that does not
+// disconnect but leaves nothing behind.
+#include "core/zmProgram.h"
+
+#include "platform/AnsiText.h"
+
+#include "FakeCore.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TMessage {
+    TLogTypeMessage Type;
+    std::u16string Text;
+    bool operator==(const TMessage&) const = default;
+};
+
+void PrintTo(const TMessage& AMessage, std::ostream* AOut)
+{
+    *AOut << int(AMessage.Type) << ' ' << WideToUtf8(AMessage.Text);
+}
+
+// What reached the program's log set, across program objects.
+std::vector<TMessage> GMessages;
+
+// Records every message that reaches its log set (group lgGeneral only: the
+// core's messages have no other).
+class TRecordingProgram : public TZMProgram {
+public:
+    using TZMProgram::DoneConnection;
+
+protected:
+    friend class TProgram;
+    explicit TRecordingProgram(TProgramStart AStart) : TZMProgram(std::move(AStart)) {}
+
+    std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
+                       const TParams& AParams) override
+    {
+        if (!FLogs) return -1;
+        GMessages.push_back({AGroup == lgGeneral ? AType : ltNone, Format(AMsg, AParams)});
+        return 0;
+    }
+};
+
+const TMessage kInitConnection{ltInformation, u"Инициализация соединения с ядром"};
+const TMessage kInitialised{ltInformation, u"Соединение с ядром инициализировано"};
+const TMessage kNotInitialised{ltInformation, u"Соединение с ядром не инициализировано"};
+const TMessage kProgramInitialised{ltInformation, u"Программа инициализирована"};
+const TMessage kDetached{ltInformation, u"Отсоединение от ядра ZM"};
+
+TMessage Attached(const char16_t* AService)
+{
+    return {ltInformation, u"Присоединились к " + std::u16string(AService) + u" ядра ZM"};
+}
+
+TMessage NotAttached(const char16_t* AService, const char16_t* AClassId)
+{
+    return {ltError, u"Ошибка при присоединении с " + std::u16string(AService) +
+                         u" ярда ZM \"Class not registered, ClassID: " + AClassId + u"\" <TZMCoreClient.Create>"};
+}
+
+const TMessage kConfigAttached = Attached(u"Config");
+const TMessage kInfoAttached = Attached(u"Info");
+const TMessage kWorkAttached = Attached(u"Work");
+const TMessage kConfigFailed = NotAttached(u"Config", u"{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
+const TMessage kInfoFailed = NotAttached(u"Info", u"{D996B673-A148-4647-BBB6-1EEA8CA3A90A}");
+const TMessage kWorkFailed = NotAttached(u"Work", u"{7BC91E1E-FAF1-4929-B66E-464B00498A31}");
+
+using TRegistered = std::vector<std::pair<std::int32_t, std::u16string>>;
+
+// A program file in bin/ of the test's folder, and data folders of the
+// test's own, so no description installed on the machine is found.
+class ZMProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage("WINDOWS-1251");
+        fs::create_directories(FDir / "bin");
+        setenv("XDG_DATA_HOME", (FDir / "home").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (FDir / "system").c_str(), 1);
+        GMessages.clear();
+    }
+
+    TProgramPtr<TRecordingProgram> NewProgram()
+    {
+        return TProgram::Create<TRecordingProgram>(TProgramStart{{}, (FDir / "bin/ZM_Tasks").string()});
+    }
+
+    TempDir FDir;
+};
+
+struct TInitCase {
+    const char* Name;
+    unsigned Services;
+    HRESULT RegisterStatus;
+    std::vector<TMessage> Reported;
+    bool Registered;
+};
+
+void PrintTo(const TInitCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class InitTest : public ZMProgramTest, public ::testing::WithParamInterface<TInitCase> {};
+
+TEST_P(InitTest, ConnectionMessagesOfInitInOrder)
+{
+    const TFakeCore core(GetParam().Services);
+    core.State->RegisterStatus = GetParam().RegisterStatus;
+    const auto program = NewProgram();
+    program->Init();
+
+    EXPECT_EQ(GMessages, GetParam().Reported);
+    EXPECT_EQ(core.State->Registered, (GetParam().Registered ? TRegistered{{0, u"ZM_Tasks"}} : TRegistered{}));
+    // Whatever was obtained stays held.
+    const TZMCoreClient* client = program->Client();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(bool(client->Config()), bool(GetParam().Services & fcConfig));
+    EXPECT_EQ(bool(client->Info()), bool(GetParam().Services & fcInfo));
+    EXPECT_EQ(bool(client->Work()), bool(GetParam().Services & fcWork));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cores, InitTest,
+    ::testing::Values(
+        TInitCase{"NoCore",
+                  0,
+                  S_OK,
+                  {kInitConnection, kConfigFailed, kInfoFailed, kWorkFailed, kConfigFailed, kInfoFailed, kWorkFailed,
+                   kNotInitialised, kProgramInitialised},
+                  false},
+        TInitCase{"WorkingCore",
+                  fcAll,
+                  S_OK,
+                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkAttached, kInitialised, kProgramInitialised},
+                  true},
+        TInitCase{"OnlyWorkMissing",
+                  fcConfig | fcInfo,
+                  S_OK,
+                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkFailed, kWorkFailed, kNotInitialised,
+                   kProgramInitialised},
+                  false},
+        TInitCase{"ModuleRefused",
+                  fcAll,
+                  E_FAIL,
+                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkAttached, kNotInitialised,
+                   kProgramInitialised},
+                  true},
+        TInitCase{"PositiveStatusIsSuccess",
+                  fcAll,
+                  S_FALSE,
+                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkAttached, kInitialised, kProgramInitialised},
+                  true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ZMProgramTest, ConnectAndDisconnectOverARun)
+{
+    const TFakeCore core;
+    const auto program = NewProgram();
+    program->Init();
+
+    GMessages.clear();
+    EXPECT_TRUE(program->Connect());
+    EXPECT_EQ(GMessages, std::vector<TMessage>{kInitialised});
+    EXPECT_EQ(core.State->Registered, (TRegistered{{0, u"ZM_Tasks"}, {0, u"ZM_Tasks"}}));
+
+    GMessages.clear();
+    program->Disconnect();
+    EXPECT_EQ(GMessages, std::vector<TMessage>{kDetached});
+    EXPECT_FALSE(program->Client());
+    EXPECT_EQ(core.State->Alive, 0);
+    EXPECT_EQ(core.State->Gone, (std::vector<std::string>{"Config", "Info", "Work"}));
+
+    GMessages.clear();
+    program->Disconnect();
+    EXPECT_TRUE(GMessages.empty());
+
+    EXPECT_TRUE(program->Connect());
+    EXPECT_EQ(GMessages, (std::vector<TMessage>{kConfigAttached, kInfoAttached, kWorkAttached, kInitialised}));
+    EXPECT_EQ(core.State->Registered.size(), 3u);
+}
+
+TEST_F(ZMProgramTest, ConnectAfterTheCoreCameUpTriesOnlyWhatIsMissing)
+{
+    auto partial = std::make_unique<TFakeCore>(fcConfig | fcInfo);
+    const auto program = NewProgram();
+    program->Init();
+    const TFakeCore whole;
+    GMessages.clear();
+    EXPECT_TRUE(program->Connect());
+    EXPECT_EQ(GMessages, (std::vector<TMessage>{kWorkAttached, kInitialised}));
+    EXPECT_EQ(whole.State->Registered, (TRegistered{{0, u"ZM_Tasks"}}));
+}
+
+TEST_F(ZMProgramTest, DoneConnectionDisconnects)
+{
+    const TFakeCore core;
+    const auto program = NewProgram();
+    program->Init();
+    GMessages.clear();
+    EXPECT_TRUE(program->DoneConnection(3));
+    EXPECT_EQ(GMessages, std::vector<TMessage>{kDetached});
+    EXPECT_EQ(core.State->Alive, 0);
+}
+
+TEST_F(ZMProgramTest, ReleaseDoesNotDisconnectButLeavesNoServiceBehind)
+{
+    const TFakeCore core;
+    auto program = NewProgram();
+    program->Init();
+    GMessages.clear();
+    program.reset();
+    EXPECT_TRUE(GMessages.empty());
+    EXPECT_EQ(core.State->Alive, 0);
+}
+
+TEST_F(ZMProgramTest, LogsBesideTheProgramFileInTheThreeDocuments)
+{
+    const auto program = NewProgram();
+    EXPECT_EQ(program->LogDir(), Utf8ToWide((FDir / "bin/Logs/").string()));
+    EXPECT_EQ(program->LogTypes(), TLogTypes{14});
+    EXPECT_FALSE(program->Client()); // no connection before Init
+}
+
+// --- the core's type library --------------------------------------------
+
+const char* const kCoreDescription = R"(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
+<node>
+  <interface name="ZM.Core.ICore_Work">
+    <annotation name="ZM.TypeLib.Id" value="{D0B9FDBE-3D5A-46E2-ADD2-1541630890DE}"/>
+    <annotation name="ZM.TypeLib.Version" value="0.1"/>
+    <method name="RegisterModule">
+      <arg name="AId" type="i" direction="in"/>
+      <arg name="AName" type="s" direction="in"/>
+      <arg name="status" type="i" direction="out"/>
+    </method>
+  </interface>
+</node>
+)";
+
+TEST_F(ZMProgramTest, CoreTypeLibFromTheInstalledDescription)
+{
+    fs::create_directories(FDir / "share/dbus-1/interfaces");
+    std::ofstream(FDir / "share/dbus-1/interfaces/ZM.Core.xml") << kCoreDescription;
+    const auto program = NewProgram();
+    const ComPtr<ITypeLib> typeLib = program->CoreTypeLib().As<ITypeLib>();
+    ASSERT_TRUE(typeLib);
+    TTypeLibAttr attr;
+    ASSERT_EQ(typeLib->GetLibAttr(attr), S_OK);
+    EXPECT_EQ(attr.LibId, LIBID_ZM_Core);
+    EXPECT_EQ(attr.MajorVersion, 0);
+    EXPECT_EQ(attr.MinorVersion, 1);
+    EXPECT_FALSE(program->ServerTypeLib());
+}
+
+TEST_F(ZMProgramTest, NoCoreTypeLibIsNoFailure)
+{
+    const auto program = NewProgram();
+    EXPECT_FALSE(program->CoreTypeLib());
+    EXPECT_FALSE(program->ServerTypeLib());
+}
+
+} // namespace
