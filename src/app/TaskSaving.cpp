@@ -142,7 +142,7 @@ void TTaskSaving::AskAfterFailure(TTaskSaveReport AReport)
     const std::string path = FProgram.TaskFileFullPath();
     while (TMessageBox::Ask(FWindow, QMessageBox::Critical, kTitle,
                             SaveFailureText(AReport, path) + QStringLiteral("\n\nПовторить запись?"),
-                            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
+                            QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel,
                             QMessageBox::Cancel) == QMessageBox::Retry) {
         AReport = SaveNow();
         if (AReport.Saved()) break;
@@ -170,7 +170,7 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
         const auto answer = TMessageBox::Ask(
             FWindow, QMessageBox::Critical, kTitle,
             SaveFailureText(report, FProgram.TaskFileFullPath()) + ExitQuestion(report),
-            QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel);
+            QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Ignore) return kept;
         if (answer != QMessageBox::Retry) return TTasksKept::StayOpen;
     }
