@@ -217,9 +217,15 @@ bool TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vecto
 std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
     std::string text;
-    text.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
-    MakeText(AList, AUnloaded, text, [](std::string&) { return true; });
+    BuildText(AList, AUnloaded, text);
     return text;
+}
+
+void TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText)
+{
+    AText.clear();
+    AText.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
+    MakeText(AList, AUnloaded, AText, [](std::string&) { return true; });
 }
 
 TTaskLoadReport TTaskFile::Load(TAITaskList& AList)

@@ -56,7 +56,8 @@ public:
     // nothing and is never replaced by this object.
     TTaskLoadReport Load(TAITaskList& AList);
     // Replaces the file with AList's tasks followed by the kept records,
-    // creating the folder when it is missing. All or nothing.
+    // creating the folder when it is missing. All or nothing. Long lists are
+    // made into text on two threads.
     TTaskSaveResult Save(TAITaskList& AList);
     // The same with the text already made (BuildText), so it can be written
     // away from the thread that owns the list. One save at a time.
@@ -73,6 +74,9 @@ public:
     // answers whether the text was repaired.
     static bool ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded);
     static std::string BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
+    // The same into AText, whose room is reused (a save after every command
+    // need not ask the system for fresh memory each time).
+    static void BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText);
 
 private:
     TTaskSaveResult Replace(const TByteSource& ASource);

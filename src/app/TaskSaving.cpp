@@ -66,15 +66,15 @@ void TTaskSaving::StartWrite()
         return;
     }
     const std::uint64_t changes = FChanges;
-    std::string text;
+    std::string_view text;
     try {
-        text = FProgram.TasksText(); // the snapshot, on this thread
+        text = FProgram.TasksSnapshot(); // on this thread; untouched until the write is done
     } catch (const std::bad_alloc&) {
         AskAfterFailure(OutOfMemory());
         return;
     }
     FWriting = true;
-    FWriter = std::thread([this, text = std::move(text), changes] {
+    FWriter = std::thread([this, text, changes] {
         TTaskSaveReport report;
         try {
             report = FProgram.WriteTasksText(text);
@@ -128,7 +128,7 @@ void TTaskSaving::Finish(const TTaskSaveReport& AReport, std::uint64_t AChanges)
 TTaskSaveReport TTaskSaving::SaveNow()
 {
     const std::uint64_t changes = FChanges;
-    TTaskSaveReport report = FProgram.WriteTasksText(FProgram.TasksText());
+    TTaskSaveReport report = FProgram.WriteTasksText(FProgram.TasksSnapshot());
     Finish(report, changes);
     return report;
 }
@@ -158,7 +158,7 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
         // Written as designed, unless a newer version lies there (or the file
         // could not be read); a failure loses nothing.
         if (!FProgram.TaskFileChangedOnDisk())
-            FProgram.LogSaveReport(FProgram.WriteTasksText(FProgram.TasksText(), false));
+            FProgram.LogSaveReport(FProgram.WriteTasksText(FProgram.TasksSnapshot(), false));
         return TTasksKept::InFile;
     }
     const bool ask = AAsk && !TMessageBox::NobodyToAsk();

@@ -66,6 +66,13 @@ bool TZMProgramTasks::SaveTasks()
     return report.Saved();
 }
 
+const std::string& TZMProgramTasks::TasksSnapshot()
+{
+    if (FTasks) TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded(), FSnapshot);
+    else FSnapshot.clear();
+    return FSnapshot;
+}
+
 std::string TZMProgramTasks::TasksText() const
 {
     return FTasks ? TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded()) : std::string();

@@ -35,12 +35,15 @@ public:
     TAITaskList* Tasks() const; // the list itself, for Add
 
     // A save in two halves, so the writing can leave the user-interface
-    // thread: the file's text made from the list (the snapshot) ...
-    std::string TasksText() const;
+    // thread: the file's text made from the list (the snapshot), which stays
+    // as it is until the next snapshot reuses its room ...
+    const std::string& TasksSnapshot();
     // ... written to the task file, or, when AEmergencyCopy and the file
     // cannot be written, to the emergency copy. Any thread, one save at a
     // time, nothing logged.
     TTaskSaveReport WriteTasksText(std::string_view AText, bool AEmergencyCopy = true);
+    // The file's text of the tasks as they are now, made afresh.
+    std::string TasksText() const;
     // The log lines of a save (the user-interface thread).
     void LogSaveReport(const TTaskSaveReport& AReport);
 
@@ -68,6 +71,7 @@ private:
     void Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept;
 
     TTaskFile FTaskFile{TaskFilePath};
+    std::string FSnapshot; // made on the user-interface thread
     TTaskLoadReport FLoadReport;
     TEmergencyCopy FEmergencyCopy;
 };
