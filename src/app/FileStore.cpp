@@ -269,7 +269,8 @@ int RemoveStaleTemporaries(const std::string& APath)
 
 int KeepCopyAs(const std::string& APath, const std::string& ANewPath)
 {
-    if (::link(APath.c_str(), ANewPath.c_str()) == 0) return 0;
+    // Through a symbolic link: the copy is of the file, not of the link.
+    if (::linkat(AT_FDCWD, APath.c_str(), AT_FDCWD, ANewPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (!LinksUnsupported(errno)) return errno;
     std::string temp;
     if (const int error = CopyToTempBeside(APath, ANewPath, temp)) return error;

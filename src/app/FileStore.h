@@ -88,9 +88,9 @@ using TByteSource = std::function<void(const TByteSink&)>;
 TFileResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
                                     const std::string& ABackupPath = {}, const TBeforeReplace& ABeforeReplace = {});
 
-// Keeps the file at APath also under the name ANewPath, which must not exist
-// yet (EEXIST): a second link where the file system has them, a copy where not.
-// 0 or the errno of the failure.
+// Keeps the file at APath (through a symbolic link) also under the name
+// ANewPath, which must not exist yet (EEXIST): a second link where the file
+// system has them, a copy where not. 0 or the errno of the failure.
 int KeepCopyAs(const std::string& APath, const std::string& ANewPath);
 
 // Removes the temporary files beside APath that a replacement of it left

@@ -119,7 +119,7 @@ void TTaskSaving::Finish(const TTaskSaveReport& AReport, std::uint64_t AChanges)
     if (!AReport.Saved()) return;
     FSaved = std::max(FSaved, AChanges);
     FFailureTold = false;
-    if (AReport.File.ConflictCopyPath.empty()) return;
+    if (AReport.File.ConflictCopyPath.empty() || !FMayTell) return;
     FAsking = true;
     TMessageBox::Tell(FWindow, QMessageBox::Warning, kTitle, ConflictText(AReport, FProgram.TaskFileFullPath()));
     FAsking = false;
@@ -152,12 +152,14 @@ void TTaskSaving::AskAfterFailure(TTaskSaveReport AReport)
 
 TTasksKept TTaskSaving::SaveForExit(bool AAsk)
 {
+    FMayTell = AAsk; // no box at all when the caller cannot have one
     FTimer.stop();
     WaitForWrite();
     if (!Unsaved()) {
-        // Written as designed, unless a newer version lies there (or the file
-        // could not be read); a failure loses nothing.
-        if (!FProgram.TaskFileChangedOnDisk())
+        // Written as designed, unless this session's last save is there
+        // already, or a newer version (or the file could not be read); a
+        // failure loses nothing.
+        if (FSaved == 0 && !FProgram.TaskFileChangedOnDisk())
             FProgram.LogSaveReport(FProgram.WriteTasksText(FProgram.TasksSnapshot(), false));
         return TTasksKept::InFile;
     }

@@ -79,4 +79,5 @@ private:
     bool FWriting = false;
     bool FAsking = false;
     bool FFailureTold = false;
+    bool FMayTell = true;
 };

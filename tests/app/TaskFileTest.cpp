@@ -428,6 +428,22 @@ TEST_F(TaskFileTest, LinkedTaskFileIsWrittenThroughTheLink)
     EXPECT_EQ(FolderNames("Synced"), std::vector<std::string>{"real.txt"});
 }
 
+// The damaged file as it was is kept, not the link that leads to it: the
+// repaired file replaces what the link leads to.
+TEST_F(TaskFileTest, DamagedFileBehindALinkIsKeptAsItWas)
+{
+    const std::string damaged = "abc\r\n\r\nn\r\nt\r\n\r\n15.12.2026\r\n15.12.2026\r\n";
+    WriteBytes("Synced/real.txt", damaged);
+    fs::create_directory("DataBase");
+    fs::create_symlink("../Synced/real.txt", kPath);
+    const TTaskLoadReport report = FFile.Load(*FList);
+    ASSERT_TRUE(report.Repaired);
+    ASSERT_TRUE(FFile.Save(*FList).Ok());
+    EXPECT_FALSE(fs::is_symlink(report.DamagedCopyPath));
+    EXPECT_EQ(ReadBytes(report.DamagedCopyPath), damaged);
+    EXPECT_EQ(ReadBytes("Synced/real.txt"), "1\r\n\r\nn\r\nt\r\n\r\n15.12.2026\r\n15.12.2026\r\n");
+}
+
 TEST_F(TaskFileTest, NoBackupWhenThereWasNoFile)
 {
     ASSERT_TRUE(FFile.Save(*FList).Ok());

@@ -156,7 +156,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(kTaskFile), expected, kPatienceMs);
         QVERIFY(window->isVisible());
-        QVERIFY(!window->Saving()->Unsaved());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs); // once the writer's answer is in
         QCOMPARE(TMessageBox::Recorded(), QStringList());
     }
 
