@@ -1,6 +1,8 @@
 // Load and save of 100,000 tasks beside their floors, in one run, with the
-// ratios printed at the end. Each iteration works in a folder of its own under
-// TMPDIR; setting up and removing it is not timed.
+// ratios printed at the end, and what one save after a command costs on 100
+// and on 100,000 tasks: the part on the user-interface thread (the snapshot
+// of the list as the file's text) and the whole. Each iteration works in a
+// folder of its own under TMPDIR; setting up and removing it is not timed.
 #include "app/TaskFile.h"
 #include "frames/aiTask.h"
 #include "platform/AnsiText.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -27,6 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTasks = 100000;
+constexpr int kFewTasks = 100;
 const std::string kPath = "DataBase/tasks.txt";
 
 // One iteration's folder, made the current directory while it lives.
@@ -52,11 +56,11 @@ private:
     fs::path FPath;
 };
 
-ComPtr<TAITaskList> MakeTasks()
+ComPtr<TAITaskList> MakeTasks(int ACount)
 {
     ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
     const TDateTime first = EncodeDateTime({2026, 1, 1, 8, 30, 15, 0});
-    for (int i = 0; i < kTasks; ++i) {
+    for (int i = 0; i < ACount; ++i) {
         ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         const std::u16string number = Utf8ToWide(std::to_string(i));
         task->Name = u"Задача " + number;
@@ -74,11 +78,15 @@ struct TFixture {
     {
         SetAnsiCodePage("WINDOWS-1251");
         PinFormatSettings(HomeFormatSettings());
-        Tasks = MakeTasks();
+        Tasks = MakeTasks(kTasks);
         Text = TTaskFile::BuildText(*Tasks, {});
+        FewTasks = MakeTasks(kFewTasks);
+        FewText = TTaskFile::BuildText(*FewTasks, {});
     }
     ComPtr<TAITaskList> Tasks;
     std::string Text;
+    ComPtr<TAITaskList> FewTasks;
+    std::string FewText;
 };
 
 const TFixture& Fixture()
@@ -95,28 +103,50 @@ void WriteOrDie(const std::string& APath, std::string_view ABytes, bool ASync)
         throw std::runtime_error("writing the floor's file failed");
 }
 
-// Runs ABody timed, each iteration in a fresh folder holding the task file.
-template <class F>
-void InFreshFolders(benchmark::State& AState, F&& ABody)
+// Runs ABody timed, each iteration in a fresh folder holding the task file
+// AExisting; ASetUp runs untimed before ABody.
+template <class S, class F>
+void InFreshFolders(benchmark::State& AState, const std::string& AExisting, S&& ASetUp, F&& ABody)
 {
-    const TFixture& fixture = Fixture();
     for (auto _ : AState) {
         AState.PauseTiming();
         {
             TIterationDir dir;
-            WriteOrDie(kPath, fixture.Text, false);
+            WriteOrDie(kPath, AExisting, false);
+            ASetUp();
             AState.ResumeTiming();
             ABody();
             AState.PauseTiming();
         }
         AState.ResumeTiming();
     }
-    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations() * fixture.Text.size()));
+}
+
+template <class F>
+void InFreshFolders(benchmark::State& AState, const std::string& AExisting, F&& ABody)
+{
+    InFreshFolders(AState, AExisting, [] {}, std::forward<F>(ABody));
+}
+
+// What the saves find in place: a task file this process read, so no save
+// takes it for a version changed behind its back. Its size does not matter:
+// the old file is kept by a link, not by a copy.
+const std::string kExisting = "0\r\n";
+
+void SetSavedBytes(benchmark::State& AState, std::size_t ABytes)
+{
+    AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations() * ABytes));
+}
+
+void SyncFolderOrDie(const char* AFolder)
+{
+    const int folder = ::open(AFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::fsync(folder) != 0 || ::close(folder) != 0) throw std::runtime_error("folder fsync failed");
 }
 
 void BM_LoadTasks(benchmark::State& AState)
 {
-    InFreshFolders(AState, [&] {
+    InFreshFolders(AState, Fixture().Text, [&] {
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
         file.Load(*list);
@@ -131,7 +161,7 @@ void BM_LoadTasks(benchmark::State& AState)
 // Reading the same file in one go and splitting it into lines.
 void BM_LoadFloor(benchmark::State& AState)
 {
-    InFreshFolders(AState, [&] {
+    InFreshFolders(AState, Fixture().Text, [&] {
         TFileBytes bytes;
         if (!ReadWholeFile(kPath, bytes).Ok()) AState.SkipWithError("read failed");
         std::vector<std::string_view> lines;
@@ -148,31 +178,113 @@ void BM_LoadFloor(benchmark::State& AState)
     });
 }
 
+// The first save of a session: the text made from the list as it is
+// written, into the file beside the old one.
 void BM_SaveTasks(benchmark::State& AState)
 {
-    InFreshFolders(AState, [&] {
-        TTaskFile file(kPath);
-        if (!file.Save(*Fixture().Tasks).Ok()) AState.SkipWithError("save failed");
-    });
+    std::optional<TTaskFile> file;
+    InFreshFolders(
+        AState, kExisting,
+        [&] {
+            ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
+            file.emplace(kPath).Load(*nothing);
+        },
+        [&] {
+            if (!file->Save(*Fixture().Tasks).Ok()) AState.SkipWithError("save failed");
+        });
+    SetSavedBytes(AState, Fixture().Text.size());
 }
 
-// Writing the same bytes to a file, flushed to the disk as the save does.
+// The save's durable steps with the bytes already made: a new file beside
+// the task file, written and flushed, the old one linked as the backup, the
+// new one renamed over it, the folder flushed.
 void BM_SaveFloor(benchmark::State& AState)
 {
-    InFreshFolders(AState, [&] { WriteOrDie(kPath, Fixture().Text, true); });
+    InFreshFolders(AState, kExisting, [&] {
+        const std::string temp = kPath + ".floor";
+        WriteOrDie(temp, Fixture().Text, true);
+        const std::string backupTemp = kPath + ".bak.floor";
+        if (::link(kPath.c_str(), backupTemp.c_str()) != 0 ||
+            ::rename(backupTemp.c_str(), (kPath + ".bak").c_str()) != 0 || ::rename(temp.c_str(), kPath.c_str()) != 0)
+            throw std::runtime_error("the floor's link or rename failed");
+        SyncFolderOrDie("DataBase");
+    });
+    SetSavedBytes(AState, Fixture().Text.size());
 }
 
-// The same without the flush: what durability costs on this disk.
-void BM_SaveFloorNoSync(benchmark::State& AState)
+// Writing and flushing the bytes alone: what the data's durability costs on
+// this disk, without the steps that keep the old file.
+void BM_WriteSyncOnly(benchmark::State& AState)
 {
-    InFreshFolders(AState, [&] { WriteOrDie(kPath, Fixture().Text, false); });
+    InFreshFolders(AState, kExisting, [&] { WriteOrDie(kPath, Fixture().Text, true); });
+    SetSavedBytes(AState, Fixture().Text.size());
+}
+
+// A save after a command, as the main window runs it: the command (one task
+// postponed by an hour), the snapshot of the list as the file's text on the
+// user-interface thread, made in the room of the previous one; then the
+// durable write on the writer thread.
+class TCommandSaves {
+public:
+    explicit TCommandSaves(const benchmark::State& AState)
+        : FList(AState.range(0) == kTasks ? *Fixture().Tasks : *Fixture().FewTasks)
+    {
+        Snapshot(); // the previous save's
+    }
+
+    void Command()
+    {
+        FList.GetTask(FNext)->DateTimeEnd += OneHour;
+        FNext = (FNext + 1) % FList.Count();
+    }
+    const std::string& Snapshot()
+    {
+        TTaskFile::BuildText(FList, {}, FText);
+        return FText;
+    }
+
+private:
+    TAITaskList& FList;
+    std::string FText;
+    int FNext = 0;
+};
+
+void BM_CommandSnapshot(benchmark::State& AState)
+{
+    TCommandSaves saves(AState);
+    for (auto _ : AState) {
+        saves.Command();
+        benchmark::DoNotOptimize(saves.Snapshot().data());
+    }
+}
+
+void BM_CommandSaveWhole(benchmark::State& AState)
+{
+    TCommandSaves saves(AState);
+    std::optional<TTaskFile> file;
+    std::size_t bytes = 0;
+    InFreshFolders(
+        AState, kExisting,
+        [&] {
+            ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
+            file.emplace(kPath).Load(*nothing);
+        },
+        [&] {
+            saves.Command();
+            const std::string& text = saves.Snapshot();
+            bytes = text.size();
+            if (!file->SaveText(text).Ok()) AState.SkipWithError("save failed");
+        });
+    SetSavedBytes(AState, bytes);
 }
 
 BENCHMARK(BM_LoadTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveFloorNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandSnapshot)->Arg(kFewTasks)->Arg(kTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandSaveWhole)->Arg(kFewTasks)->Arg(kTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -187,6 +299,11 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_LoadTasks / BM_LoadFloor (goal <= 2)", "BM_LoadTasks", "BM_LoadFloor"},
-                                    {"BM_SaveTasks / BM_SaveFloor (goal <= 2)", "BM_SaveTasks", "BM_SaveFloor"},
-                                    {"BM_SaveTasks / BM_SaveFloorNoSync", "BM_SaveTasks", "BM_SaveFloorNoSync"}});
+                                    {"save after a command, 100,000 tasks / BM_SaveFloor (goal <= 1.5)",
+                                     "BM_CommandSaveWhole/100000/real_time", "BM_SaveFloor"},
+                                    {"first save of a session, BM_SaveTasks / BM_SaveFloor", "BM_SaveTasks",
+                                     "BM_SaveFloor"},
+                                    {"BM_SaveFloor / BM_WriteSyncOnly", "BM_SaveFloor", "BM_WriteSyncOnly"},
+                                    {"after a command, 100,000 tasks: user-interface thread / whole",
+                                     "BM_CommandSnapshot/100000/real_time", "BM_CommandSaveWhole/100000/real_time"}});
 }

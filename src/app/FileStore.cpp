@@ -4,18 +4,63 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+TFileStamp StampFrom(const struct stat& AInfo)
+{
+    return {true, AInfo.st_dev, AInfo.st_ino, AInfo.st_size, AInfo.st_mtim};
+}
+
+TFileStamp StampOfOpen(int AFile)
+{
+    struct stat info {};
+    return ::fstat(AFile, &info) == 0 ? StampFrom(info) : TFileStamp{};
+}
+
+struct TInjectedWriteErrno {
+    std::mutex Lock;
+    std::string Folder;
+    int Errno = 0;
+};
+
+TInjectedWriteErrno& InjectedWriteErrno()
+{
+    static TInjectedWriteErrno injected;
+    return injected;
+}
+
+// The folder's full path without links, so any spelling of it compares.
+std::string RealFolder(const std::string& AFolder)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(AFolder.empty() ? "." : AFolder.c_str(), nullptr),
+                                                     &std::free);
+    return real ? std::string(real.get()) : AFolder;
+}
+
+// The errno a test made writing into the folder of APath fail with, or 0.
+int InjectedErrnoFor(const std::string& APath)
+{
+    TInjectedWriteErrno& injected = InjectedWriteErrno();
+    const std::lock_guard lock(injected.Lock);
+    if (!injected.Errno) return 0;
+    return RealFolder(ExtractFileDir(APath)) == injected.Folder ? injected.Errno : 0;
+}
+
 // Writes every byte, going on after partial writes and interruptions.
-int WriteAll(int AFile, std::string_view ABytes)
+int WriteAll(int AFile, std::string_view ABytes, int AInjectedErrno)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 30;
+    if (AInjectedErrno && !ABytes.empty()) return AInjectedErrno;
     while (!ABytes.empty()) {
         const ssize_t written = ::write(AFile, ABytes.data(), std::min(ABytes.size(), kChunk));
         if (written < 0) {
@@ -44,7 +89,7 @@ int WithUniqueNameBeside(const std::string& ABeside, std::string& AName, F&& ACr
 // A new file beside ABeside holding what ASource hands over, flushed to the
 // disk and closed. On failure, or when ASource throws, nothing of it is left.
 int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, const struct stat* AMode,
-                    std::string& ATemp)
+                    std::string& ATemp, TFileStamp* AStamp = nullptr)
 {
     int file = -1;
     const int created = WithUniqueNameBeside(ABeside, ATemp, [&](const std::string& AName) {
@@ -53,10 +98,11 @@ int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, cons
     });
     if (created) return created;
     if (AMode) (void)::fchmod(file, AMode->st_mode & 07777); // best effort: keep the old file's mode
+    const int injected = InjectedErrnoFor(ATemp);
     int error = 0;
     try {
         ASource([&](std::string_view ABytes) {
-            if (!error) error = WriteAll(file, ABytes);
+            if (!error) error = WriteAll(file, ABytes, injected);
             return error == 0;
         });
     } catch (...) {
@@ -65,6 +111,7 @@ int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, cons
         throw;
     }
     if (!error && ::fsync(file) != 0) error = errno;
+    if (!error && AStamp) *AStamp = StampOfOpen(file);
     if (::close(file) != 0 && !error) error = errno;
     if (error) ::unlink(ATemp.c_str());
     return error;
@@ -75,6 +122,40 @@ TByteSource BytesOf(std::string_view ABytes)
     return [ABytes](const TByteSink& ASink) { ASink(ABytes); };
 }
 
+TReadResult ReadFailure(int AErrno, bool AOpened)
+{
+    TReadResult result;
+    result.Errno = AErrno;
+    result.Opened = AOpened;
+    return result;
+}
+
+TFileResult WriteFailure(int AErrno)
+{
+    TFileResult result;
+    result.Errno = AErrno;
+    return result;
+}
+
+int NotRegularErrno(const struct stat& AInfo)
+{
+    if (S_ISREG(AInfo.st_mode)) return 0;
+    return S_ISDIR(AInfo.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+bool LinksUnsupported(int AErrno)
+{
+    return AErrno == EPERM || AErrno == EOPNOTSUPP || AErrno == EMLINK || AErrno == ENOSYS || AErrno == EXDEV;
+}
+
+int CopyToTempBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
+{
+    TFileBytes previous;
+    const TReadResult read = ReadWholeFile(APath, previous);
+    if (!read.Ok()) return read.Errno;
+    return WriteTempBeside(ABeside, BytesOf(previous.View()), nullptr, ATemp);
+}
+
 // Makes ATemp a second name of APath; where the file system has no hard
 // links, a copy of its bytes.
 int LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
@@ -83,12 +164,8 @@ int LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::
         return ::link(APath.c_str(), AName.c_str()) == 0;
     });
     if (!error) return 0;
-    if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS && error != EXDEV)
-        return error;
-    TFileBytes previous;
-    const TReadResult read = ReadWholeFile(APath, previous);
-    if (!read.Ok()) return read.Errno;
-    return WriteTempBeside(ABeside, BytesOf(previous.View()), nullptr, ATemp);
+    if (!LinksUnsupported(error)) return error;
+    return CopyToTempBeside(APath, ABeside, ATemp);
 }
 
 // Keeps the previous bytes of APath as ABackupPath; an older backup stays
@@ -124,24 +201,106 @@ std::string LinkTarget(const std::string& APath)
     return real ? std::string(real.get()) : APath;
 }
 
+// "<pid>-<n>" after the temporary files' stem: the pid, or 0 for another name.
+pid_t TemporaryOwner(std::string_view ASuffix)
+{
+    const std::size_t dash = ASuffix.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash == ASuffix.size() - 1 || dash > 9) return 0;
+    const auto digits = [](std::string_view APart) {
+        return std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
+    };
+    if (!digits(ASuffix.substr(0, dash)) || !digits(ASuffix.substr(dash + 1))) return 0;
+    return static_cast<pid_t>(std::stol(std::string(ASuffix.substr(0, dash))));
+}
+
+bool ProcessIsGone(pid_t APid)
+{
+    // EPERM: it runs, under another user.
+    return APid > 0 && APid != ::getpid() && ::kill(APid, 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
+
+bool TFileStamp::operator==(const TFileStamp& AOther) const
+{
+    if (!Exists || !AOther.Exists) return Exists == AOther.Exists;
+    return Device == AOther.Device && Inode == AOther.Inode && Size == AOther.Size &&
+           Modified.tv_sec == AOther.Modified.tv_sec && Modified.tv_nsec == AOther.Modified.tv_nsec;
+}
+
+TFileStamp StampOf(const std::string& APath)
+{
+    struct stat info {};
+    return ::stat(APath.c_str(), &info) == 0 ? StampFrom(info) : TFileStamp{};
+}
 
 std::string ErrnoText(int AErrno)
 {
+    if (AErrno == kNotRegularFile) return "это не обычный файл";
     char buffer[256];
     return ::strerror_r(AErrno, buffer, sizeof buffer);
+}
+
+void InjectWriteErrnoForTests(const std::string& AFolder, int AErrno)
+{
+    TInjectedWriteErrno& injected = InjectedWriteErrno();
+    const std::lock_guard lock(injected.Lock);
+    injected.Folder = AFolder.empty() ? std::string() : RealFolder(AFolder);
+    injected.Errno = AFolder.empty() ? 0 : AErrno;
+}
+
+int RemoveStaleTemporaries(const std::string& APath)
+{
+    const std::string folder = ExtractFileDir(APath);
+    const std::string stem = ExtractFileName(APath) + ".tmp";
+    struct TCloseDir {
+        void operator()(DIR* ADir) const { ::closedir(ADir); }
+    };
+    const std::unique_ptr<DIR, TCloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(stem) || !ProcessIsGone(TemporaryOwner(name.substr(stem.size())))) continue;
+        if (::unlink((folder + std::string(name)).c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+int KeepCopyAs(const std::string& APath, const std::string& ANewPath)
+{
+    // Through a symbolic link: the copy is of the file, not of the link.
+    if (::linkat(AT_FDCWD, APath.c_str(), AT_FDCWD, ANewPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (!LinksUnsupported(errno)) return errno;
+    std::string temp;
+    if (const int error = CopyToTempBeside(APath, ANewPath, temp)) return error;
+    // Never over a file that appeared meanwhile; a file system without that
+    // kind of rename is asked first.
+    int error = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, ANewPath.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (error == EINVAL) {
+        error = ::access(ANewPath.c_str(), F_OK) == 0 ? EEXIST : 0;
+        if (!error && ::rename(temp.c_str(), ANewPath.c_str()) != 0) error = errno;
+    }
+    if (error) ::unlink(temp.c_str());
+    return error;
 }
 
 TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes)
 {
     ABytes = {};
-    const int file = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return {errno, false};
     struct stat info {};
+    // Looked at before it is opened, so a FIFO or a device is never opened;
+    // the open cannot block either, should the path change meanwhile.
+    if (::stat(APath.c_str(), &info) != 0) return ReadFailure(errno, false);
+    if (const int kind = NotRegularErrno(info)) return ReadFailure(kind, false);
+    const int file = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return ReadFailure(errno, false);
     int error = ::fstat(file, &info) == 0 ? 0 : errno;
-    if (!error && S_ISDIR(info.st_mode)) {
-        ::close(file);
-        return {EISDIR, false};
+    if (!error) {
+        if (const int kind = NotRegularErrno(info)) {
+            ::close(file);
+            return ReadFailure(kind, false);
+        }
     }
     std::size_t capacity = error ? 0 : static_cast<std::size_t>(info.st_size) + 1; // +1 sees the end at once
     std::unique_ptr<char[]> data(new char[capacity ? capacity : 1]);
@@ -162,32 +321,49 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes)
             size += static_cast<std::size_t>(got);
         }
     }
+    const TFileStamp stamp = StampOfOpen(file);
     if (::close(file) != 0 && !error) error = errno;
-    if (error) return {error, true};
+    if (error) return ReadFailure(error, true);
     ABytes.Data = std::move(data);
     ABytes.Size = size;
-    return {0, true};
+    return {0, true, stamp};
 }
 
-TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath)
+TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath,
+                                const TBeforeReplace& ABeforeReplace)
 {
-    return ReplaceFileContentsFrom(APath, BytesOf(ABytes), ABackupPath);
+    return ReplaceFileContentsFrom(APath, BytesOf(ABytes), ABackupPath, ABeforeReplace);
 }
 
 TFileResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
-                                    const std::string& ABackupPath)
+                                    const std::string& ABackupPath, const TBeforeReplace& ABeforeReplace)
 {
     const std::string path = LinkTarget(APath);
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (!exists && errno != ENOENT) return {errno};
-    if (exists && S_ISDIR(target.st_mode)) return {EISDIR};
-    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return {errno};
+    if (!exists && errno != ENOENT) return WriteFailure(errno);
+    if (exists) {
+        if (const int kind = NotRegularErrno(target)) return WriteFailure(kind);
+    }
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(errno);
 
-    std::string temp;
-    if (const int error = WriteTempBeside(path, ASource, exists ? &target : nullptr, temp)) return {error};
     TFileResult result;
-    if (exists && !ABackupPath.empty()) result.BackupErrno = KeepBackup(path, ABackupPath);
+    result.StaleRemoved = RemoveStaleTemporaries(path);
+    if (!ABackupPath.empty()) result.StaleRemoved += RemoveStaleTemporaries(ABackupPath);
+    std::string temp;
+    if (const int error = WriteTempBeside(path, ASource, exists ? &target : nullptr, temp, &result.Stamp)) {
+        result.Errno = error;
+        return result;
+    }
+    if (ABeforeReplace) {
+        if (const int error = ABeforeReplace(path)) {
+            ::unlink(temp.c_str());
+            result.Errno = error;
+            return result;
+        }
+    }
+    const bool existsNow = ::access(path.c_str(), F_OK) == 0;
+    if (existsNow && !ABackupPath.empty()) result.BackupErrno = KeepBackup(path, ABackupPath);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         result.Errno = errno;
         ::unlink(temp.c_str());

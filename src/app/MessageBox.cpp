@@ -1,6 +1,9 @@
 #include "app/MessageBox.h"
 
+#include <QAbstractButton>
+
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -9,6 +12,21 @@ struct TRecording {
     std::deque<TMessageBox::TButton> Answers;
     QStringList Texts;
 };
+
+bool gNobodyToAsk = false;
+
+// The program speaks Russian; Qt's own button texts would be English
+// without its translations installed.
+void SetRussianButtonTexts(QMessageBox& ABox)
+{
+    static const std::pair<QMessageBox::StandardButton, const char*> kTexts[] = {
+        {QMessageBox::Ok, "ОК"},          {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Retry, "Повторить"},
+        {QMessageBox::Ignore, "Пропустить"}, {QMessageBox::Yes, "Да"},     {QMessageBox::No, "Нет"},
+        {QMessageBox::Close, "Закрыть"},  {QMessageBox::Abort, "Прервать"},
+    };
+    for (const auto& [button, text] : kTexts)
+        if (QAbstractButton* shown = ABox.button(button)) shown->setText(QString::fromUtf8(text));
+}
 
 TRecording& Recording()
 {
@@ -31,8 +49,13 @@ TMessageBox::TButton RecordedAnswer(const QString& AText, TMessageBox::TButton A
 TMessageBox::TButton TMessageBox::Ask(QWidget* AParent, QMessageBox::Icon AIcon, const QString& ATitle,
                                       const QString& AText, TButtons AButtons, TButton ADefault, TButton AEscape)
 {
+    if (gNobodyToAsk) {
+        if (Recording().On) Recording().Texts.append(AText);
+        return AEscape;
+    }
     if (Recording().On) return RecordedAnswer(AText, ADefault);
     QMessageBox box(AIcon, ATitle, AText, AButtons, AParent);
+    SetRussianButtonTexts(box);
     box.setDefaultButton(ADefault);
     box.setEscapeButton(AEscape);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -43,6 +66,16 @@ TMessageBox::TButton TMessageBox::Ask(QWidget* AParent, QMessageBox::Icon AIcon,
 void TMessageBox::Tell(QWidget* AParent, QMessageBox::Icon AIcon, const QString& ATitle, const QString& AText)
 {
     Ask(AParent, AIcon, ATitle, AText, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TMessageBox::SetNobodyToAsk(bool AOn)
+{
+    gNobodyToAsk = AOn;
+}
+
+bool TMessageBox::NobodyToAsk()
+{
+    return gNobodyToAsk;
 }
 
 void TMessageBox::RecordOnly(bool AOn)

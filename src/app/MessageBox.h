@@ -20,6 +20,12 @@ public:
     // An information, warning or error box with Ok only.
     static void Tell(QWidget* AParent, QMessageBox::Icon AIcon, const QString& ATitle, const QString& AText);
 
+    // Once the session ends with nobody to answer (a shutdown signal), boxes
+    // are no longer shown: each answers its escape button at once. What they
+    // would have said must reach the log by other means.
+    static void SetNobodyToAsk(bool AOn);
+    static bool NobodyToAsk();
+
     // --- test hooks --------------------------------------------------------
     // From now on boxes are recorded instead of shown: each answers the next
     // queued answer, or its default button when none is queued.

@@ -1,5 +1,7 @@
 #include "ShutdownSignals.h"
 
+#include "MessageBox.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
@@ -67,6 +69,8 @@ void TShutdownSignals::CloseOnRequest(QWidget* AMainWindow)
 
 void CloseForShutdown(QWidget* AMainWindow)
 {
+    // Nobody is there to answer what the exit path would ask.
+    TMessageBox::SetNobodyToAsk(true);
     // Each dialog's modal run ends when control returns to its event loop;
     // rejecting hides it at once, so the next one becomes the active modal.
     QWidget* previous = nullptr;

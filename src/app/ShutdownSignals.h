@@ -30,4 +30,5 @@ private:
 
 // Closes AMainWindow the normal way, after answering every open modal dialog
 // with Cancel, so the window's exit path runs as if the user had closed it.
+// From then on message boxes are not shown (nobody is there to answer).
 void CloseForShutdown(QWidget* AMainWindow);

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <system_error>
 
 namespace {
 
@@ -17,16 +17,23 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kRecordLines = 6;
 
 // Lines of a text in place: each ends at LF, one CR before it is dropped.
-// Past the end every line reads as empty.
+// A text without any LF but with CRs has CR-only line ends and is read by
+// them. Past the end every line reads as empty.
 class TLineReader {
 public:
-    explicit TLineReader(std::string_view AText) : FRest(AText) {}
+    explicit TLineReader(std::string_view AText)
+        : FRest(AText), FEnd(AText.find('\n') == std::string_view::npos && AText.find('\r') != std::string_view::npos
+                                 ? '\r'
+                                 : '\n')
+    {
+    }
 
     bool AtEnd() const { return FRest.empty(); }
+    bool CrOnly() const { return FEnd == '\r'; }
 
     std::string_view Next()
     {
-        const std::size_t end = FRest.find('\n');
+        const std::size_t end = FRest.find(FEnd);
         std::string_view line = FRest.substr(0, end);
         FRest = end == std::string_view::npos ? std::string_view{} : FRest.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -35,10 +42,14 @@ public:
 
 private:
     std::string_view FRest;
+    char FEnd;
 };
 
-// The count line: optional leading blanks, an optional sign and decimal
-// digits that fit 32 bits; nothing else.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t";
+
+// The count line as the program writes it: optional leading blanks, an
+// optional sign and decimal digits that fit 32 bits, a value not below 0.
 bool TryParseCount(std::string_view AText, std::int32_t& ACount)
 {
     AText.remove_prefix(std::min(AText.find_first_not_of(' '), AText.size()));
@@ -48,7 +59,16 @@ bool TryParseCount(std::string_view AText, std::int32_t& ACount)
     }
     const char* end = AText.data() + AText.size();
     const auto [stop, error] = std::from_chars(AText.data(), end, ACount);
-    return !AText.empty() && error == std::errc{} && stop == end;
+    return !AText.empty() && error == std::errc{} && stop == end && ACount >= 0;
+}
+
+// A count with blanks or tabs around it, as a hand-edited file may have.
+bool TryParseBlankedCount(std::string_view AText, std::int32_t& ACount)
+{
+    const std::size_t first = AText.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return false;
+    AText = AText.substr(first, AText.find_last_not_of(kBlanks) - first + 1);
+    return TryParseCount(AText, ACount);
 }
 
 // A file may come from another locale or machine: read leniently, so its
@@ -60,18 +80,30 @@ bool TryDateTimeText(std::string_view AText, TDateTime& AValue)
 
 using TRecordLines = std::array<std::string_view, kRecordLines>;
 
-// A task from one record's lines; false when a date-time does not convert.
-bool LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
+// The text of a line; false when its bytes are not all text of the code page
+// (the conversion marks them with U+FFFD), so writing it back would change
+// them.
+bool WidenLine(std::u16string& AOut, std::string_view ALine)
+{
+    AppendAnsiToWide(AOut, ALine);
+    return AOut.find(u'\xFFFD') == std::u16string::npos || WideToAnsi(AOut) == ALine;
+}
+
+enum class TRecordLoad { Loaded, LoadedAltered, NotLoaded };
+
+// A task from one record's lines; NotLoaded when a date-time does not convert.
+TRecordLoad LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
 {
     TDateTime start = 0, end = 0;
-    if (!TryDateTimeText(ALines[4], start) || !TryDateTimeText(ALines[5], end)) return false;
+    if (!TryDateTimeText(ALines[4], start) || !TryDateTimeText(ALines[5], end)) return TRecordLoad::NotLoaded;
     ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    AppendAnsiToWide(task->Name, ALines[1]);
-    AppendAnsiToWide(task->Title, ALines[2]);
-    AppendAnsiToWide(task->Description, ALines[3]);
+    bool exact = WidenLine(task->Name, ALines[1]);
+    exact = WidenLine(task->Title, ALines[2]) && exact;
+    exact = WidenLine(task->Description, ALines[3]) && exact;
     task->DateTimeStart = start;
     task->DateTimeEnd = end;
-    return AList.Add(std::move(task)) >= 0;
+    if (AList.Add(std::move(task)) < 0) return TRecordLoad::NotLoaded;
+    return exact ? TRecordLoad::Loaded : TRecordLoad::LoadedAltered;
 }
 
 // A record with nothing but its separator carries nothing worth keeping.
@@ -153,49 +185,77 @@ void MakeText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded,
 
 TTaskFile::TTaskFile(std::string APath) : FPath(std::move(APath)) {}
 
-void TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded)
+bool TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded)
 {
+    bool repaired = AText.starts_with(kByteOrderMark);
+    if (repaired) AText.remove_prefix(kByteOrderMark.size());
     TLineReader reader(AText);
+    repaired = repaired || reader.CrOnly();
+    const std::string_view countLine = reader.Next();
     std::int32_t count = 0;
-    if (!TryParseCount(reader.Next(), count)) return;
-    // The file's end ends the reading too, whatever the count promised.
-    for (std::int32_t record = 0; record < count && !reader.AtEnd(); ++record) {
+    if (!TryParseCount(countLine, count)) {
+        // A count that is no count says nothing; the records say the rest. An
+        // empty one counts as damage once a record holds data.
+        const bool blanked = TryParseBlankedCount(countLine, count);
+        repaired = repaired || blanked || !countLine.empty();
+        if (!blanked) count = 0;
+    }
+    // The records are read to the end of the file, whatever the count says:
+    // a count too small would lose the records after it.
+    for (std::int32_t record = 0; !reader.AtEnd(); ++record) {
         TRecordLines lines;
         for (std::string_view& line : lines) line = reader.Next();
-        if (LoadRecord(lines, AList) || !HoldsData(lines)) continue;
+        if (!HoldsData(lines)) continue;
+        repaired = repaired || record >= count;
+        const TRecordLoad load = LoadRecord(lines, AList);
+        repaired = repaired || load == TRecordLoad::LoadedAltered;
+        if (load != TRecordLoad::NotLoaded) continue;
         TTaskFileRecord& kept = AUnloaded.emplace_back();
         std::copy(lines.begin(), lines.end(), kept.begin());
     }
+    return repaired;
 }
 
 std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
     std::string text;
-    text.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
-    MakeText(AList, AUnloaded, text, [](std::string&) { return true; });
+    BuildText(AList, AUnloaded, text);
     return text;
 }
 
-void TTaskFile::Load(TAITaskList& AList)
+void TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText)
+{
+    AText.clear();
+    AText.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
+    MakeText(AList, AUnloaded, AText, [](std::string&) { return true; });
+}
+
+TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
 {
     FUnloaded.clear();
     FUnreadable = 0;
+    TTaskLoadReport report;
     TFileBytes bytes;
     const TReadResult read = ReadWholeFile(FPath, bytes);
-    if (read.Opened && !read.Ok()) throw std::system_error(read.Errno, std::generic_category(), FPath);
+    FKnown = read.Stamp;
     if (!read.Ok()) {
         // Loading nothing from a file that is there would empty it at the next save.
-        if (read.Errno != ENOENT && read.Errno != ENOTDIR) FUnreadable = read.Errno;
-        return;
+        if (read.Errno != ENOENT && read.Errno != ENOTDIR) FUnreadable = report.Errno = read.Errno;
+        return report;
     }
-    ParseText(bytes.View(), AList, FUnloaded);
+    report.Repaired = ParseText(bytes.View(), AList, FUnloaded);
+    report.Unloaded = FUnloaded.size();
+    if (report.Repaired) {
+        report.DamagedCopyErrno = WithFreeName(FPath + ".damaged-" + FileNameTimeStamp(), "", report.DamagedCopyPath,
+                                               [&](const std::string& AName) { return KeepCopyAs(FPath, AName); });
+        if (report.DamagedCopyErrno) report.DamagedCopyPath.clear();
+    }
+    return report;
 }
 
-TFileResult TTaskFile::Save(TAITaskList& AList)
+TTaskSaveResult TTaskFile::Save(TAITaskList& AList)
 {
-    if (FUnreadable) return {FUnreadable};
-    ForceDirectoryPath(ExtractFileDir(FPath)); // a failure shows in the write below
-    const auto source = [&](const TByteSink& AWrite) {
+    return Replace([&](const TByteSink& AWrite) {
         std::string piece;
         piece.reserve(kPieceSize + kPieceSize / 4);
         MakeText(AList, FUnloaded, piece, [&](std::string& ABuffer) {
@@ -203,6 +263,60 @@ TFileResult TTaskFile::Save(TAITaskList& AList)
             ABuffer.clear();
             return written;
         });
-    };
-    return ReplaceFileContentsFrom(FPath, source, BackupPath());
+    });
+}
+
+TTaskSaveResult TTaskFile::SaveText(std::string_view AText)
+{
+    return Replace([AText](const TByteSink& AWrite) { AWrite(AText); });
+}
+
+TTaskSaveResult TTaskFile::Replace(const TByteSource& ASource)
+{
+    TTaskSaveResult result;
+    if (FUnreadable) {
+        result.File.Errno = FUnreadable;
+        return result;
+    }
+    ForceDirectoryPath(ExtractFileDir(FPath)); // a failure shows in the write below
+    result.File = ReplaceFileContentsFrom(FPath, ASource, BackupPath(), [&](const std::string& ATarget) {
+        return KeepChangedVersion(ATarget, result.ConflictCopyPath);
+    });
+    if (result.File.Ok()) FKnown = result.File.Stamp;
+    else result.ConflictCopyPath.clear(); // the version on disk is still in its place
+    return result;
+}
+
+bool TTaskFile::ChangedOnDisk() const
+{
+    return FUnreadable || !(StampOf(FPath) == FKnown);
+}
+
+int TTaskFile::KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const
+{
+    const TFileStamp current = StampOf(ATarget);
+    // A file removed meanwhile leaves nothing to keep.
+    if (!current.Exists || current == FKnown) return 0;
+    return WithFreeName(FPath + ".conflict-" + FileNameTimeStamp(), "", ACopyPath,
+                        [&](const std::string& AName) { return KeepCopyAs(ATarget, AName); });
+}
+
+std::string FileNameTimeStamp()
+{
+    const TDateTimeParts now = NowParts();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day, now.Hour,
+                  now.Minute, now.Second);
+    return text;
+}
+
+int WithFreeName(const std::string& AStem, const std::string& ASuffix, std::string& AName,
+                 const std::function<int(const std::string&)>& ACreate)
+{
+    for (int number = 1; number < 1000; ++number) {
+        AName = AStem + (number == 1 ? std::string() : "-" + std::to_string(number)) + ASuffix;
+        const int error = ACreate(AName);
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
 }

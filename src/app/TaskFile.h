@@ -3,6 +3,12 @@
 // a separator (ignored when read), Name, Title, Description, DateTimeStart and
 // DateTimeEnd, the texts in the ANSI code page, the date-times in the regional
 // format. Lines are written with CR LF and read up to LF with an optional CR.
+//
+// Reading forgives what editors and accidents do to such a file: the records
+// are read by their six-line structure to the end of the file whatever the
+// first line says, a byte-order mark is dropped and a file with CR-only line
+// ends is read by them. Such a file counts as repaired: the next save writes
+// it in order, and the file as it was is kept beside it under a dated name.
 #include "app/FileStore.h"
 
 #include <array>
@@ -17,6 +23,25 @@ class TAITaskList;
 // record the program cannot read is never lost.
 using TTaskFileRecord = std::array<std::string, 6>;
 
+// What one load has to tell.
+struct TTaskLoadReport {
+    int Errno = 0;              // the file is there but could not be read: it is never replaced
+    bool Repaired = false;      // the file was not in order and was read by its records
+    std::string DamagedCopyPath; // the repaired file as it was, kept beside it
+    int DamagedCopyErrno = 0;    // why it could not be kept
+    std::size_t Unloaded = 0;    // records kept on disk but not listed
+    bool Clean() const { return !Errno && !Repaired && !Unloaded; }
+};
+
+// What one save did.
+struct TTaskSaveResult {
+    TFileResult File;
+    // The file had been changed on disk since this program last read or wrote
+    // it: that version is kept here before being replaced.
+    std::string ConflictCopyPath;
+    bool Ok() const { return File.Ok(); }
+};
+
 class TTaskFile {
 public:
     explicit TTaskFile(std::string APath);
@@ -26,23 +51,48 @@ public:
     std::string BackupPath() const { return FPath + ".bak"; }
 
     // Appends the file's tasks to AList and keeps the records that do not
-    // load. A file that cannot be opened loads nothing; when it exists but
-    // cannot be read, Save refuses to replace it. A failure while reading an
-    // opened file raises std::system_error.
-    void Load(TAITaskList& AList);
+    // load. A missing file loads nothing; a file that is there but cannot be
+    // read (no access, a folder, a FIFO, a device, a read error) loads
+    // nothing and is never replaced by this object.
+    TTaskLoadReport Load(TAITaskList& AList);
     // Replaces the file with AList's tasks followed by the kept records,
-    // creating the folder when it is missing. All or nothing.
-    TFileResult Save(TAITaskList& AList);
+    // creating the folder when it is missing. All or nothing. Long lists are
+    // made into text on two threads.
+    TTaskSaveResult Save(TAITaskList& AList);
+    // The same with the text already made (BuildText), so it can be written
+    // away from the thread that owns the list. One save at a time.
+    TTaskSaveResult SaveText(std::string_view AText);
+
+    // The file on disk is not the one this object last read or wrote (or it
+    // could not be read at all), so a save would find it changed.
+    bool ChangedOnDisk() const;
 
     // The records Load could not turn into tasks, in file order.
     const std::vector<TTaskFileRecord>& Unloaded() const { return FUnloaded; }
 
-    // The text form on its own, for the store and its tests.
-    static void ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded);
+    // The text form on its own, for the store and its tests. ParseText
+    // answers whether the text was repaired.
+    static bool ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded);
     static std::string BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
+    // The same into AText, whose room is reused (a save after every command
+    // need not ask the system for fresh memory each time).
+    static void BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText);
 
 private:
+    TTaskSaveResult Replace(const TByteSource& ASource);
+    // Keeps a version found changed on disk; 0 or the errno that calls the
+    // replacement off.
+    int KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const;
+
     std::string FPath;
     std::vector<TTaskFileRecord> FUnloaded;
     int FUnreadable = 0; // errno of a file that exists but could not be read
+    TFileStamp FKnown;   // the file as this object last read or wrote it
 };
+
+// "20261214-072111" of the moment in force: dated file names sort by time.
+std::string FileNameTimeStamp();
+// The first of AStem + ASuffix, AStem-2 + ASuffix, ... that ACreate does not
+// refuse with EEXIST; ACreate's errno, and the name in AName.
+int WithFreeName(const std::string& AStem, const std::string& ASuffix, std::string& AName,
+                 const std::function<int(const std::string&)>& ACreate);

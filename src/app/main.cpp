@@ -30,7 +30,9 @@ int main(int argc, char* argv[])
         shutdownSignals.CloseOnRequest(&fmMain);
         session.ServeWindow(&fmMain, fmMain.Program());
         fmMain.show();
-        return application.exec();
+        const int code = application.exec();
+        // A non-zero code says the tasks did not reach their file.
+        return code != 0 ? code : ExitCodeOf(fmMain.TasksKept());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
         return 1;

@@ -7,10 +7,12 @@
 #include "unAbout.h"
 #include "frames/aiTask.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -149,6 +151,27 @@ void TfmMain::DoCreate(TProgramStart AStart)
     FProgram->Init();
     FProgram->LoadTasks();
     RefreshList();
+    FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
+    // Told once the window is up, in one box.
+    QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
+}
+
+void TfmMain::closeEvent(QCloseEvent* AEvent)
+{
+    TTasksKept kept = TTasksKept::InFile;
+    try {
+        if (FSaving) kept = FSaving->SaveForExit();
+    } catch (const std::exception& error) {
+        qWarning("Tasks not saved: %s", error.what());
+        kept = TTasksKept::Nowhere;
+    }
+    if (kept == TTasksKept::StayOpen) {
+        AEvent->ignore();
+        return;
+    }
+    FTasksKept = kept;
+    FSavedAtClose = true;
+    QMainWindow::closeEvent(AEvent);
 }
 
 void TfmMain::DoDestroy() noexcept
@@ -156,11 +179,13 @@ void TfmMain::DoDestroy() noexcept
     // A destructor cannot pass a failure on: it is reported, and the program
     // object is released in every case.
     try {
-        if (FProgram) FProgram->SaveTasks();
+        if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
+        else if (!FSaving && FProgram) FProgram->SaveTasks();
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
     }
     try {
+        FSaving.reset();
         FProgram.reset();
     } catch (const std::exception& error) {
         qWarning("Program object not released: %s", error.what());
@@ -207,12 +232,13 @@ void TfmMain::sbNewClick()
     const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
     form->StoreToTask(task.get());
     FProgram->Tasks()->Add(task);
+    TasksChanged();
     RefreshList();
 }
 
 void TfmMain::sbDeleteClick()
 {
-    FProgram->DeleteTask(ItemIndex());
+    if (FProgram->DeleteTask(ItemIndex())) TasksChanged();
     RefreshList();
 }
 
@@ -222,7 +248,9 @@ void TfmMain::sbEditClick()
     const auto form = std::make_unique<TFormTask>(this);
     form->FillFromTask(FProgram->TaskAt(index).get());
     if (form->exec() != mrOk) return;
-    form->StoreToTask(FProgram->TaskAt(index).get());
+    const ComPtr<TAITask> task = FProgram->TaskAt(index);
+    form->StoreToTask(task.get());
+    if (task) TasksChanged();
     RefreshList();
 }
 
@@ -232,8 +260,16 @@ void TfmMain::sbOkClick()
 
 void TfmMain::Postpone(TDateTime ADays)
 {
-    if (const ComPtr<TAITask> task = SelectedTask()) task->DateTimeEnd += ADays;
+    if (const ComPtr<TAITask> task = SelectedTask()) {
+        task->DateTimeEnd += ADays;
+        TasksChanged();
+    }
     RefreshList();
+}
+
+void TfmMain::TasksChanged()
+{
+    if (FSaving) FSaving->Changed();
 }
 
 void TfmMain::sbHourClick()

@@ -1,13 +1,16 @@
 #pragma once
 // The main window: the toolbar, the task list box and the main menu. It owns
-// the one program object, loads the tasks when it is created and saves them
-// when it is destroyed.
+// the one program object, loads the tasks when it is created, saves every
+// confirmed change soon after it, and saves once more when it closes (or,
+// never closed, when it is destroyed).
+#include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -23,6 +26,9 @@ public:
     ~TfmMain() override;
 
     TZMProgramTasks* Program() const { return FProgram.get(); }
+    TTaskSaving* Saving() const { return FSaving.get(); }
+    // Where the tasks were at the exit's save, for the process's exit code.
+    TTasksKept TasksKept() const { return FTasksKept; }
 
     // Rebuilds the list box from the task list, keeping the selected line.
     void RefreshList();
@@ -58,6 +64,11 @@ public slots:
     void miCoreDisconnectClick();
     void miAboutClick();
 
+protected:
+    // The exit's save, while the window is still there to ask over; going
+    // back to the window keeps it open.
+    void closeEvent(QCloseEvent* AEvent) override;
+
 private:
     void CreateToolbar();
     void CreateMenu();
@@ -72,6 +83,10 @@ private:
     void Postpone(TDateTime ADays);
     // Runs a menu command; an error it raises is shown, not passed on.
     void RunCommand(const std::function<void()>& ACommand);
+    void TasksChanged();
 
     TProgramPtr<TZMProgramTasks> FProgram;
+    std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
+    TTasksKept FTasksKept = TTasksKept::InFile;
+    bool FSavedAtClose = false;
 };

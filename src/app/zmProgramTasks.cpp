@@ -50,35 +50,108 @@ TAITaskList* TZMProgramTasks::Tasks() const
 
 void TZMProgramTasks::LoadTasks()
 {
-    if (FTasks) FTaskFile.Load(*FTasks);
+    if (!FTasks) return;
+    FLoadReport = FTaskFile.Load(*FTasks);
+    LogLoadReport();
 }
 
 bool TZMProgramTasks::SaveTasks()
 {
     if (!FTasks) return false;
-    const TFileResult result = FTaskFile.Save(*FTasks);
-    const std::string& path = FTaskFile.Path();
-    if (!result.Ok()) {
-        ReportFileError(ltError, u"Ошибка записи файла заданий \"%s\": %s", path, result.Errno);
-        return false;
-    }
-    if (result.BackupErrno)
-        ReportFileError(ltWarning, u"Не удалось сохранить копию файла заданий \"%s\": %s",
-                        FTaskFile.BackupPath(), result.BackupErrno);
-    if (result.SyncErrno)
-        ReportFileError(ltWarning, u"Ошибка сброса на диск папки файла заданий \"%s\": %s", path,
-                        result.SyncErrno);
-    return true;
+    const TTaskSaveReport report = WriteTasksText(TasksText());
+    LogSaveReport(report);
+    return report.Saved();
 }
 
-void TZMProgramTasks::ReportFileError(TLogTypeMessage AType, std::u16string_view AFormat, const std::string& APath,
-                                      int AErrno) noexcept
+const std::string& TZMProgramTasks::TasksSnapshot()
+{
+    if (FTasks) TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded(), FSnapshot);
+    else FSnapshot.clear();
+    return FSnapshot;
+}
+
+std::string TZMProgramTasks::TasksText() const
+{
+    return FTasks ? TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded()) : std::string();
+}
+
+TTaskSaveReport TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy)
+{
+    TTaskSaveReport report;
+    report.File = FTaskFile.SaveText(AText);
+    if (report.Saved() || !AEmergencyCopy) return report;
+    report.EmergencyErrno = FEmergencyCopy.Write(AText);
+    report.EmergencyPath = FEmergencyCopy.Path();
+    return report;
+}
+
+bool TZMProgramTasks::TaskFileChangedOnDisk() const
+{
+    return FTaskFile.ChangedOnDisk();
+}
+
+std::string TZMProgramTasks::TaskFileFullPath() const
+{
+    return FullPath(FTaskFile.Path());
+}
+
+void TZMProgramTasks::LogLoadReport()
+{
+    const std::u16string path = Utf8ToWide(TaskFileFullPath());
+    if (FLoadReport.Errno)
+        Report(ltError, u"Файл заданий \"%s\" не прочитан и не будет изменён: %s",
+               {path, Utf8ToWide(ErrnoText(FLoadReport.Errno))});
+    if (FLoadReport.Repaired && !FLoadReport.DamagedCopyPath.empty())
+        Report(ltWarning, u"Файл заданий \"%s\" повреждён и прочитан по записям; прежний вид сохранён в \"%s\"",
+               {path, Utf8ToWide(FullPath(FLoadReport.DamagedCopyPath))});
+    if (FLoadReport.Repaired && FLoadReport.DamagedCopyPath.empty())
+        Report(ltWarning, u"Файл заданий \"%s\" повреждён и прочитан по записям; прежний вид не сохранён: %s",
+               {path, Utf8ToWide(ErrnoText(FLoadReport.DamagedCopyErrno))});
+    if (FLoadReport.Unloaded)
+        Report(ltWarning, u"Файл заданий \"%s\": не прочитано записей: %d; они остаются в файле",
+               {path, static_cast<long long>(FLoadReport.Unloaded)});
+}
+
+void TZMProgramTasks::LogSaveReport(const TTaskSaveReport& AReport)
+{
+    const std::u16string path = Utf8ToWide(TaskFileFullPath());
+    const TFileResult& file = AReport.File.File;
+    if (file.StaleRemoved)
+        Report(ltInformation, u"Удалены остатки прерванной записи файла заданий \"%s\": %d",
+               {path, file.StaleRemoved});
+    if (!file.Ok()) {
+        Report(ltError, u"Ошибка записи файла заданий \"%s\": %s", {path, Utf8ToWide(ErrnoText(file.Errno))});
+        if (AReport.EmergencyPath.empty() && AReport.EmergencyErrno)
+            Report(ltError, u"Аварийная копия заданий не записана: %s", {Utf8ToWide(ErrnoText(AReport.EmergencyErrno))});
+        else if (AReport.EmergencyErrno)
+            Report(ltError, u"Аварийная копия заданий \"%s\" не записана: %s",
+                   {Utf8ToWide(FullPath(AReport.EmergencyPath)), Utf8ToWide(ErrnoText(AReport.EmergencyErrno))});
+        else if (!AReport.EmergencyPath.empty())
+            Report(ltWarning, u"Задания записаны в аварийную копию \"%s\"", {Utf8ToWide(FullPath(AReport.EmergencyPath))});
+        return;
+    }
+    if (!AReport.File.ConflictCopyPath.empty())
+        Report(ltWarning, u"Файл заданий \"%s\" был изменён другой программой; та версия сохранена в \"%s\"",
+               {path, Utf8ToWide(FullPath(AReport.File.ConflictCopyPath))});
+    if (file.BackupErrno)
+        Report(ltWarning, u"Не удалось сохранить копию файла заданий \"%s\": %s",
+               {Utf8ToWide(FullPath(FTaskFile.BackupPath())), Utf8ToWide(ErrnoText(file.BackupErrno))});
+    if (file.SyncErrno)
+        Report(ltWarning, u"Ошибка сброса на диск папки файла заданий \"%s\": %s",
+               {path, Utf8ToWide(ErrnoText(file.SyncErrno))});
+}
+
+void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept
 {
     try {
-        std::error_code ignored;
-        const std::filesystem::path full = std::filesystem::absolute(APath, ignored);
-        Log(lgGeneral, AType, WideToAnsi(AFormat),
-            {Utf8ToWide(full.empty() ? APath : full.string()), Utf8ToWide(ErrnoText(AErrno))});
+        Log(lgGeneral, AType, WideToAnsi(AFormat), AParams);
     } catch (...) {
     }
+}
+
+std::string FullPath(const std::string& APath)
+{
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(APath, ignored);
+    return full.empty() ? APath : full.lexically_normal().string();
 }

@@ -1,6 +1,9 @@
 // The real ZM_Tasks program: a shutdown signal closes it the normal way, so it
-// exits with 0 and writes the task file back; on a session bus its messages
-// reach the log service.
+// exits with 0 and writes the task file back; when the file cannot be
+// written, the tasks go to the emergency copy and the exit code says so; on a
+// session bus its messages reach the log service.
+#include "platform/AnsiText.h"
+
 #include "PrivateBus.h"
 #include "TempDir.h"
 
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,7 +51,7 @@ void WriteFile(const std::filesystem::path& APath, const std::string& AText)
 // The environment of this test, with the program's own settings on top, no
 // display and the session bus at ABusAddress, so the run is the same on every
 // machine.
-std::vector<std::string> ChildEnvironment(const std::string& ABusAddress)
+std::vector<std::string> ChildEnvironment(const std::string& ABusAddress, const std::vector<std::string>& AExtra)
 {
     const std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
                                               "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="};
@@ -60,22 +64,31 @@ std::vector<std::string> ChildEnvironment(const std::string& ABusAddress)
     }
     result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
                                  "DBUS_SESSION_BUS_ADDRESS=" + ABusAddress});
+    result.insert(result.end(), AExtra.begin(), AExtra.end());
     return result;
 }
 
 class TProgramRun {
 public:
+    struct TOptions {
+        std::vector<std::string> Environment; // added to the test's own
+        std::string Program = ZM_TASKS_EXE;
+        bool AsNobody = false; // as root: run as nobody, so file modes hold
+        std::string BusAddress = kNoSessionBusAddress;
+    };
+
     // Starts ZM_Tasks with ADir as its current directory.
-    explicit TProgramRun(const std::filesystem::path& ADir, const std::string& ABusAddress = kNoSessionBusAddress)
+    explicit TProgramRun(const std::filesystem::path& ADir) : TProgramRun(ADir, TOptions{}) {}
+    TProgramRun(const std::filesystem::path& ADir, TOptions AOptions)
     {
-        std::vector<std::string> environment = ChildEnvironment(ABusAddress);
+        std::vector<std::string> environment = ChildEnvironment(AOptions.BusAddress, AOptions.Environment);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = ZM_TASKS_EXE;
-        char* argv[] = {program.data(), nullptr};
+        char* argv[] = {AOptions.Program.data(), nullptr};
         FPid = fork();
         if (FPid == 0) {
+            if (AOptions.AsNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
             if (chdir(ADir.c_str()) == 0) execve(argv[0], argv, envp.data());
             _exit(127);
         }
@@ -169,7 +182,7 @@ TEST(MainProcessOnBusTest, ProgramMessagesReachTheLogService)
 {
     TempDir dir;
     TPrivateBus bus(dir.path());
-    TProgramRun run(dir.path(), bus.Address());
+    TProgramRun run(dir.path(), {.BusAddress = bus.Address()});
     ASSERT_TRUE(run.WaitHandles(SIGTERM)) << "ZM_Tasks ended before it handled the signal";
     ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
     const int status = run.WaitExit();
@@ -177,6 +190,97 @@ TEST(MainProcessOnBusTest, ProgramMessagesReachTheLogService)
 
     const std::string log = ReadFile(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
     EXPECT_NE(log.find(" ZM_Tasks#1 type 3 group 3: Программа инициализирована\n"), std::string::npos) << log;
+}
+
+// A folder for a run of its own copy of the program (its log lies beside it),
+// open to every user, with a state folder for emergency copies.
+struct TRunFolder {
+    TRunFolder()
+    {
+        std::filesystem::permissions(Dir.path(), std::filesystem::perms::all);
+        std::filesystem::copy_file(ZM_TASKS_EXE, Program);
+        std::filesystem::create_directories(Dir / "DataBase");
+        std::filesystem::create_directories(Dir / "state");
+        std::filesystem::permissions(Dir / "state", std::filesystem::perms::all);
+    }
+    TProgramRun::TOptions Options(bool AAsNobody) const
+    {
+        return {{"XDG_STATE_HOME=" + (Dir / "state").string()}, Program.string(), AAsNobody};
+    }
+    // Waits until the program's log holds AText (bounded); the log so far.
+    std::string WaitForLog(const std::string& AText) const
+    {
+        std::string log;
+        for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+             log.find(AText) == std::string::npos && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(10ms))
+            log = ReadFile(Dir / "Logs/ZM_Tasks.log");
+        return log;
+    }
+
+    TempDir Dir;
+    std::filesystem::path Program = Dir / "ZM_Tasks";
+};
+
+// In Windows-1251, as the log writes it.
+std::string Ansi(const char* AUtf8)
+{
+    return WideToAnsi(Utf8ToWide(AUtf8));
+}
+
+// A file the program must write in order (its count is short) in a folder it
+// may not write: SIGTERM leaves nobody to ask, so the tasks go to the
+// emergency copy, the log says where, and the exit code is 2.
+TEST(MainProcessStoreTest, SigtermWithUnsavedTasksAndAnUnwritableFileKeepsTheEmergencyCopy)
+{
+    SetAnsiCodePage("WINDOWS-1251");
+    TRunFolder run;
+    const std::string records = "\r\nn1\r\nt1\r\nc1\r\n14.12.2026\r\n14.12.2026\r\n"
+                                "\r\nn2\r\nt2\r\nc2\r\n15.12.2026\r\n15.12.2026\r\n";
+    WriteFile(run.Dir / "DataBase/tasks.txt", "1\r\n" + records);
+    std::filesystem::permissions(run.Dir / "DataBase", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec |
+                                                           std::filesystem::perms::others_read |
+                                                           std::filesystem::perms::others_exec);
+
+    TProgramRun program(run.Dir.path(), run.Options(true));
+    ASSERT_TRUE(program.WaitHandles(SIGTERM)) << "ZM_Tasks ended before it handled the signal";
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+
+    EXPECT_EQ(ReadFile(run.Dir / "DataBase/tasks.txt"), "1\r\n" + records);
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(run.Dir / "state/ZM_Tasks"))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFile(copies[0]), "2\r\n" + records);
+    const std::string log = ReadFile(run.Dir / "Logs/ZM_Tasks.log");
+    EXPECT_NE(log.find(Ansi("Задания записаны в аварийную копию \"") + copies[0].string() + "\""), std::string::npos)
+        << log;
+}
+
+// A FIFO in the task file's place no longer holds the start: the program
+// reports it, runs, and a signal ends it the normal way, the FIFO untouched.
+TEST(MainProcessStoreTest, FifoTaskFileNeitherBlocksTheStartNorIsTouched)
+{
+    SetAnsiCodePage("WINDOWS-1251");
+    TRunFolder run;
+    ASSERT_EQ(mkfifo((run.Dir / "DataBase/tasks.txt").c_str(), 0600), 0);
+
+    TProgramRun program(run.Dir.path(), run.Options(false));
+    const std::string told = Ansi("не прочитан и не будет изменён");
+    const std::string log = run.WaitForLog(told);
+    ASSERT_NE(log.find(told), std::string::npos) << "the start did not get past the task file: " << log;
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitExit();
+    ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0); // nothing was added, so nothing is missing
+    EXPECT_TRUE(std::filesystem::is_fifo(run.Dir / "DataBase/tasks.txt"));
+    EXPECT_FALSE(std::filesystem::exists(run.Dir / "state/ZM_Tasks"));
 }
 
 } // namespace

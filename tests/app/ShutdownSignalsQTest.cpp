@@ -1,5 +1,6 @@
 // Shutdown signals close the main window the normal way, answering an open
 // task editor with Cancel first.
+#include "app/MessageBox.h"
 #include "app/ShutdownSignals.h"
 #include "app/fmTask.h"
 #include "app/unMain.h"
@@ -46,6 +47,7 @@ private slots:
     }
     void cleanup()
     {
+        TMessageBox::SetNobodyToAsk(false); // set by every shutdown request
         SetClock({});
         UnpinFormatSettings();
         FCurrentDir.reset();

@@ -6,6 +6,7 @@
 #include "platform/RegionalSettings.h"
 
 #include "FileSizeLimit.h"
+#include "PinnedMoment.h"
 #include "TaskMaker.h"
 #include "TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -41,6 +43,13 @@ void WriteBytes(const fs::path& APath, std::string_view ABytes)
 {
     fs::create_directories(APath.parent_path());
     std::ofstream(APath, std::ios::binary) << ABytes;
+}
+
+std::vector<std::u16string> TitlesOf(TAITaskList& AList)
+{
+    std::vector<std::u16string> titles;
+    for (int i = 0; i < AList.Count(); ++i) titles.push_back(AList.GetTask(i)->Title);
+    return titles;
 }
 
 std::vector<std::string> FolderNames(const fs::path& AFolder)
@@ -88,12 +97,7 @@ protected:
         return task;
     }
 
-    std::vector<std::u16string> Titles() const
-    {
-        std::vector<std::u16string> titles;
-        for (int i = 0; i < FList->Count(); ++i) titles.push_back(FList->GetTask(i)->Title);
-        return titles;
-    }
+    std::vector<std::u16string> Titles() const { return TitlesOf(*FList); }
 
     void LoadText(std::string_view AText)
     {
@@ -181,16 +185,88 @@ TEST_F(TaskFileTest, ReadsLinesEndedByLfOrCrLf)
     }
 }
 
-TEST_F(TaskFileTest, FirstLineThatIsNoPositiveCountLoadsNothing)
+std::string CrOnly(std::string AText)
 {
-    const std::string record = "\r\nn\r\nt\r\nd\r\n14.12.2026\r\n14.12.2026\r\n";
-    for (const char* first : {"abc", "", "-1", "0", "1x", "99999999999", " ", "+-1"}) {
-        SCOPED_TRACE(first);
+    std::erase(AText, '\n');
+    return AText;
+}
+
+std::string LfOnly(std::string AText)
+{
+    std::erase(AText, '\r');
+    return AText;
+}
+
+// Damaged files lose no record: whatever the first line and the line ends,
+// every record is listed or kept, the first save writes the file in order,
+// and the file as it was is kept beside it when it had to be repaired.
+TEST_F(TaskFileTest, DamagedFilesLoseNoRecordFromLoadToSaveToLoad)
+{
+    const std::string r1 = "\r\nn1\r\nt1\r\nd1\r\n14.12.2026\r\n14.12.2026 07:21:11\r\n";
+    const std::string r2 = "\r\nn2\r\nt2\r\nd2\r\n15.12.2026\r\n15.12.2026\r\n";
+    const std::string r3 = "\r\nn3\r\nt3\r\nd3\r\n16.12.2026\r\n16.12.2026\r\n";
+    const std::string badDate = "\r\nnb\r\ntb\r\ndb\r\nnot a date\r\n16.12.2026\r\n";
+    const std::string oddBytes =
+        "\r\nn\x98\r\nt" + std::string(1, '\0') + "x\r\nd\r\n14.12.2026\r\n14.12.2026\r\n";
+    const std::vector<std::u16string> two = {u"t1", u"t2"};
+    struct TCase {
+        const char* Meaning;
+        std::string Text;
+        std::vector<std::u16string> Titles;
+        std::size_t Unloaded;
+        bool Repaired;
+        const char* CodePage = "WINDOWS-1251";
+    };
+    const TCase cases[] = {
+        {"first line abc", "abc\r\n" + r1 + r2, two, 0, true},
+        {"empty first line", "\r\n" + r1 + r2, two, 0, true},
+        {"count -1", "-1\r\n" + r1 + r2, two, 0, true},
+        {"count beyond 32 bits", "99999999999\r\n" + r1 + r2, two, 0, true},
+        {"count with a trailing blank", "2 \r\n" + r1 + r2, two, 0, true},
+        {"count between tabs", "\t2\t\r\n" + r1 + r2, two, 0, true},
+        {"byte-order mark", "\xEF\xBB\xBF" "2\r\n" + r1 + r2, two, 0, true},
+        {"CR-only line ends", CrOnly("2\r\n" + r1 + r2), two, 0, true},
+        {"LF-only line ends", LfOnly("2\r\n" + r1 + r2), two, 0, false},
+        {"count smaller than the records", "1\r\n" + r1 + r2 + r3, {u"t1", u"t2", u"t3"}, 0, true},
+        {"count 0 before a record", "0\r\n" + r1, {u"t1"}, 0, true},
+        {"huge count", "2000000000\r\n" + r1 + r2, two, 0, false},
+        {"record cut short", "3\r\n" + r1 + r2 + "\r\nn3\r\nt3\r\n", two, 1, false},
+        {"bad date and a bad count", "x\r\n" + r1 + badDate + r2, two, 1, true},
+        {"bytes without a letter, a NUL", "1\r\n" + oddBytes, {std::u16string(u"t\0x", 3)}, 0, false},
+        {"bytes that are no UTF-8", "1\r\n\r\nn\r\nt\xFF\r\nd\r\n14.12.2026\r\n14.12.2026\r\n", {u"t\xFFFD"}, 0, true,
+         "UTF-8"},
+        {"nothing but abc", "abc", {}, 0, true},
+        {"empty file", "", {}, 0, false},
+        {"blank lines only", "\r\n\r\n\r\n", {}, 0, false},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Meaning);
+        TempDir dir;
+        ScopedCurrentDir current(dir.path());
+        SetAnsiCodePage(row.CodePage);
+        WriteBytes(kPath, row.Text);
+        ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        WriteBytes(kPath, std::string(first) + "\r\n" + record);
-        file.Load(*FList);
-        EXPECT_EQ(FList->Count(), 0);
-        EXPECT_TRUE(file.Unloaded().empty());
+        const TTaskLoadReport report = file.Load(*list);
+        EXPECT_EQ(TitlesOf(*list), row.Titles);
+        EXPECT_EQ(report.Unloaded, row.Unloaded);
+        EXPECT_EQ(report.Repaired, row.Repaired);
+        EXPECT_EQ(report.DamagedCopyPath.empty(), !row.Repaired);
+        if (row.Repaired) {
+            EXPECT_EQ(ReadBytes(report.DamagedCopyPath), row.Text);
+        }
+        ASSERT_TRUE(file.Save(*list).Ok());
+
+        // The next run finds the file in order, with the same records.
+        ComPtr<TAITaskList> next = TAITaskList::Create(nullptr, 0);
+        TTaskFile nextFile(kPath);
+        const TTaskLoadReport nextReport = nextFile.Load(*next);
+        EXPECT_FALSE(nextReport.Repaired);
+        EXPECT_EQ(nextReport.Unloaded, row.Unloaded);
+        EXPECT_EQ(TTaskFile::BuildText(*next, nextFile.Unloaded()), TTaskFile::BuildText(*list, file.Unloaded()));
+        list->Dispose();
+        next->Dispose();
+        SetAnsiCodePage("WINDOWS-1251");
     }
 }
 
@@ -305,7 +381,7 @@ TEST_F(TaskFileTest, DiskFullPartWayLeavesTheFileAsItWas)
     for (int i = 0; i < 3000; ++i) AddTask(u"name", u"title", std::u16string(100, u'я'), kMorning, kMidnight);
     {
         TFileSizeLimit limit(300000); // a few pieces get written first
-        EXPECT_EQ(FFile.Save(*FList).Errno, EFBIG);
+        EXPECT_EQ(FFile.Save(*FList).File.Errno, EFBIG);
     }
     EXPECT_EQ(ReadBytes(kPath), kTwoTasks);
     EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
@@ -352,6 +428,22 @@ TEST_F(TaskFileTest, LinkedTaskFileIsWrittenThroughTheLink)
     EXPECT_EQ(FolderNames("Synced"), std::vector<std::string>{"real.txt"});
 }
 
+// The damaged file as it was is kept, not the link that leads to it: the
+// repaired file replaces what the link leads to.
+TEST_F(TaskFileTest, DamagedFileBehindALinkIsKeptAsItWas)
+{
+    const std::string damaged = "abc\r\n\r\nn\r\nt\r\n\r\n15.12.2026\r\n15.12.2026\r\n";
+    WriteBytes("Synced/real.txt", damaged);
+    fs::create_directory("DataBase");
+    fs::create_symlink("../Synced/real.txt", kPath);
+    const TTaskLoadReport report = FFile.Load(*FList);
+    ASSERT_TRUE(report.Repaired);
+    ASSERT_TRUE(FFile.Save(*FList).Ok());
+    EXPECT_FALSE(fs::is_symlink(report.DamagedCopyPath));
+    EXPECT_EQ(ReadBytes(report.DamagedCopyPath), damaged);
+    EXPECT_EQ(ReadBytes("Synced/real.txt"), "1\r\n\r\nn\r\nt\r\n\r\n15.12.2026\r\n15.12.2026\r\n");
+}
+
 TEST_F(TaskFileTest, NoBackupWhenThereWasNoFile)
 {
     ASSERT_TRUE(FFile.Save(*FList).Ok());
@@ -369,7 +461,7 @@ TEST_F(TaskFileTest, FileThatCannotBeReadIsNeverReplaced)
         file.Load(*list);
         if (list->Count() != 0) return 1;
         list->Add(TAITask::Create(nullptr, 0));
-        const TFileResult result = file.Save(*list);
+        const TFileResult result = file.Save(*list).File;
         list->Dispose();
         return result.Errno == EACCES ? 0 : 2;
     });
@@ -388,7 +480,7 @@ TEST_F(TaskFileTest, FolderThatCannotBeWrittenLeavesTheFileAsItWas)
         TTaskFile file(kPath);
         file.Load(*list);
         list->Add(TAITask::Create(nullptr, 0));
-        const TFileResult result = file.Save(*list);
+        const TFileResult result = file.Save(*list).File;
         list->Dispose();
         return result.Errno == EACCES ? 0 : 1;
     });
@@ -408,7 +500,7 @@ TEST_F(TaskFileTest, ReadOnlyFileIsNotReplaced)
         file.Load(*list);
         const std::size_t loaded = static_cast<std::size_t>(list->Count());
         list->Delete(0);
-        const TFileResult result = file.Save(*list);
+        const TFileResult result = file.Save(*list).File;
         list->Dispose();
         return loaded == 2 && result.Errno == EACCES ? 0 : 1;
     });
@@ -421,8 +513,131 @@ TEST_F(TaskFileTest, TaskFileThatIsAFolderLoadsNothingAndIsNotReplaced)
     fs::create_directories(kPath);
     FFile.Load(*FList);
     EXPECT_EQ(FList->Count(), 0);
-    EXPECT_EQ(FFile.Save(*FList).Errno, EISDIR);
+    EXPECT_EQ(FFile.Save(*FList).File.Errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(kPath));
+}
+
+// A save never overwrites a version it has not seen: the one found on disk is
+// kept under a dated name first, and the next save finds its own file.
+TEST_F(TaskFileTest, FileChangedOnDiskIsKeptUnderADatedNameBeforeItIsReplaced)
+{
+    const TPinnedMoment moment; // 05.03.2024 14:07:09
+    const std::string other = "1\r\n\r\no\r\nother\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
+    struct TCase {
+        const char* Meaning;
+        bool ThereAtLoad;
+        std::function<void()> Change;
+        std::optional<std::string> Kept; // none: nothing to keep
+    };
+    const TCase cases[] = {
+        {"replaced by another program", true,
+         [&] {
+             WriteBytes("DataBase/other.tmp", other);
+             fs::rename("DataBase/other.tmp", kPath);
+         },
+         other},
+        {"written in place", true, [] { std::ofstream(kPath, std::ios::binary | std::ios::app) << "\r\nmore"; },
+         kTwoTasks + "\r\nmore"},
+        {"made where there was none", false, [&] { WriteBytes(kPath, other); }, other},
+        {"removed", true, [] { fs::remove(kPath); }, std::nullopt},
+    };
+    const std::string copyPath = kPath + ".conflict-20240305-140709";
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Meaning);
+        TempDir dir;
+        ScopedCurrentDir current(dir.path());
+        fs::create_directory("DataBase");
+        if (row.ThereAtLoad) WriteBytes(kPath, kTwoTasks);
+        ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
+        TTaskFile file(kPath);
+        file.Load(*list);
+        list->Add(MakeTask(u"n", u"mine", u"", kMidnight, kMidnight));
+        row.Change();
+        EXPECT_TRUE(file.ChangedOnDisk());
+
+        const TTaskSaveResult saved = file.Save(*list);
+        ASSERT_TRUE(saved.Ok());
+        EXPECT_EQ(saved.ConflictCopyPath, row.Kept ? copyPath : "");
+        if (row.Kept) {
+            EXPECT_EQ(ReadBytes(copyPath), *row.Kept);
+        }
+        EXPECT_EQ(ReadBytes(kPath), TTaskFile::BuildText(*list, {}));
+        EXPECT_FALSE(file.ChangedOnDisk());
+        list->Add(MakeTask(u"n", u"again", u"", kMidnight, kMidnight));
+        EXPECT_EQ(file.Save(*list).ConflictCopyPath, "");
+        list->Dispose();
+    }
+}
+
+// A save killed part-way leaves its temporary file; the next save removes
+// the leftovers of processes that no longer run, and nothing else.
+TEST_F(TaskFileTest, KilledSaveLeavesNothingThatTheNextSaveKeeps)
+{
+    WriteBytes(kPath, kTwoTasks);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ReplaceFileContentsFrom(kPath, [](const TByteSink& AWrite) {
+            AWrite("half a file");
+            ::pause(); // killed here
+        });
+        ::_exit(0);
+    }
+    const std::string leftover = kPath + ".tmp" + std::to_string(child) + "-0";
+    for (int wait = 0; wait < 3000 && ReadBytes(leftover) != "half a file"; ++wait) ::usleep(10000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(ReadBytes(leftover), "half a file");
+    WriteBytes(kPath + ".bak.tmp" + std::to_string(child) + "-3", "a killed backup");
+    WriteBytes(kPath + ".tmp1-0", "pid 1 still runs");
+    WriteBytes(kPath + ".tmpnotes", "only looks alike");
+
+    FFile.Load(*FList);
+    AddTask(u"n", u"t", u"", kMidnight, kMidnight);
+    const TTaskSaveResult saved = FFile.Save(*FList);
+    ASSERT_TRUE(saved.Ok());
+    EXPECT_EQ(saved.File.StaleRemoved, 2);
+    EXPECT_EQ(FolderNames("DataBase"),
+              (std::vector<std::string>{"tasks.txt", "tasks.txt.bak", "tasks.txt.tmp1-0", "tasks.txt.tmpnotes"}));
+}
+
+// A FIFO or a device in the task file's place is neither read (which could
+// block the start for ever) nor replaced. Each case runs in a child that an
+// alarm ends, so a blocking open fails the test instead of hanging it.
+TEST_F(TaskFileTest, TaskFileThatIsNoRegularFileIsNotReadAndNeverReplaced)
+{
+    struct TCase {
+        const char* Meaning;
+        std::function<void()> Make;
+        std::function<bool()> StillThere;
+    };
+    const TCase cases[] = {
+        {"FIFO", [] { ::mkfifo(kPath.c_str(), 0600); }, [] { return fs::is_fifo(kPath); }},
+        {"link to a device", [] { fs::create_symlink("/dev/zero", kPath); },
+         [] { return fs::is_symlink(kPath) && fs::is_character_file(kPath); }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Meaning);
+        TempDir dir;
+        ScopedCurrentDir current(dir.path());
+        fs::create_directory("DataBase");
+        row.Make();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
+            TTaskFile file(kPath);
+            const TTaskLoadReport report = file.Load(*list);
+            list->Add(MakeTask(u"n", u"t", u"", kMidnight, kMidnight));
+            const bool refused = report.Errno == kNotRegularFile && file.Save(*list).File.Errno == kNotRegularFile;
+            ::_exit(refused && list->Count() == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " (blocked?)";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(row.StillThere());
+        EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
+    }
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "ScopedEnv.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -140,7 +143,9 @@ TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
     ASSERT_EQ(FProgram->TaskCount(), 1);
     AddTask(*FProgram, u"Новая");
     EXPECT_TRUE(FProgram->SaveTasks());
-    EXPECT_TRUE(FProgram->Messages.empty());
+    ASSERT_EQ(FProgram->Messages.size(), 1u); // the record that did not load, nothing of the save
+    EXPECT_EQ(FProgram->Messages[0].Type, ltWarning);
+    EXPECT_EQ(FProgram->Messages[0].Params.at(1), u"?");
     FProgram.reset();
 
     TProgramHandle next = StartProgram();
@@ -152,77 +157,56 @@ TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
     EXPECT_NE(ReadBytes("DataBase/tasks.txt").find("\r\nbad\r\nbad\r\n\r\nnot a date\r\n"), std::string::npos);
 }
 
-// A tiny file system of its own, unmounted at the end whatever happens.
-class TSmallDisk {
-public:
-    explicit TSmallDisk(fs::path APath) : FPath(std::move(APath))
-    {
-        fs::create_directories(FPath);
-        FMounted = ::mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~TSmallDisk()
-    {
-        if (FMounted) ::umount2(FPath.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return FMounted; }
-
-    // Writes into a file until the disk is full.
-    void Fill() const
-    {
-        const int file = ::open((FPath / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string block(1024, 'x');
-        while (::write(file, block.data(), block.size()) > 0) {}
-        ::close(file);
-    }
-
-private:
-    fs::path FPath;
-    bool FMounted = false;
-};
-
-TEST_F(ZMProgramTasksTest, FullDiskKeepsTheOldFileAndReportsTheReason)
+std::vector<std::string> FolderNames(const fs::path& AFolder)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
-    TSmallDisk disk(FDir / "DataBase");
-    if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
-    const std::string old = "1\r\n\r\nn\r\nold\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
-    std::ofstream("DataBase/tasks.txt", std::ios::binary) << old;
-    FProgram->LoadTasks();
-    for (int i = 0; i < 50; ++i) AddTask(*FProgram, u"task " + Utf8ToWide(std::to_string(i)));
-    disk.Fill();
-
-    EXPECT_FALSE(FProgram->SaveTasks());
-
-    EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), old);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("DataBase")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(AFolder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"filler", "tasks.txt"}));
-    ASSERT_EQ(FProgram->Messages.size(), 1u);
-    const TRecordingProgram::TMessage& message = FProgram->Messages[0];
-    EXPECT_EQ(message.Group, lgGeneral);
-    EXPECT_EQ(message.Type, ltError);
-    EXPECT_EQ(message.Text, u"Ошибка записи файла заданий \"%s\": %s");
-    EXPECT_EQ(message.Params,
-              (std::vector<std::u16string>{Utf8ToWide((FDir / "DataBase/tasks.txt").string()),
-                                           Utf8ToWide(ErrnoText(ENOSPC))}));
+    return names;
 }
 
-TEST_F(ZMProgramTasksTest, ReadOnlyDiskKeepsTheOldFileAndReportsTheReason)
+// A save that cannot reach the file leaves the old file as it was, puts the
+// tasks into the emergency copy and logs both, with the path and the reason.
+TEST_F(ZMProgramTasksTest, SaveThatFailsKeepsTheOldFileAndTheTasksInTheEmergencyCopy)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
-    TSmallDisk disk(FDir / "DataBase");
-    if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
-    std::ofstream("DataBase/tasks.txt", std::ios::binary) << "0\r\n";
-    ASSERT_EQ(::mount("tmpfs", "DataBase", "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
-    AddTask(*FProgram, u"lost?");
+    struct TCase {
+        const char* Meaning;
+        int Errno;
+    };
+    for (const TCase& row : {TCase{"full disk", ENOSPC}, TCase{"read-only disk", EROFS}}) {
+        SCOPED_TRACE(row.Meaning);
+        TempDir dir;
+        ScopedCurrentDir current(dir.path());
+        TScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+        TProgramHandle program = StartProgram();
+        TSmallDisk disk(dir / "DataBase");
+        const std::string old = "1\r\n\r\nn\r\nold\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
+        std::ofstream("DataBase/tasks.txt", std::ios::binary) << old;
+        program->LoadTasks();
+        for (int i = 0; i < 50; ++i) AddTask(*program, u"task " + Utf8ToWide(std::to_string(i)));
+        if (row.Errno == ENOSPC) disk.Fill();
+        else ASSERT_TRUE(disk.MakeReadOnly());
 
-    EXPECT_FALSE(FProgram->SaveTasks());
+        EXPECT_FALSE(program->SaveTasks());
 
-    EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), "0\r\n");
-    ASSERT_EQ(FProgram->Messages.size(), 1u);
-    EXPECT_EQ(FProgram->Messages[0].Type, ltError);
-    EXPECT_EQ(FProgram->Messages[0].Params.at(1), Utf8ToWide(ErrnoText(EROFS)));
+        EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), old);
+        auto names = FolderNames("DataBase");
+        std::erase(names, "filler");
+        EXPECT_EQ(names, std::vector<std::string>{"tasks.txt"});
+        const std::vector<std::string> copies = FolderNames(dir / "state/ZM_Tasks");
+        ASSERT_EQ(copies.size(), 1u);
+        const fs::path copy = dir / "state/ZM_Tasks" / copies[0];
+        EXPECT_EQ(ReadBytes(copy), program->TasksText());
+        ASSERT_EQ(program->Messages.size(), 2u);
+        const TRecordingProgram::TMessage& error = program->Messages[0];
+        EXPECT_EQ(error.Group, lgGeneral);
+        EXPECT_EQ(error.Type, ltError);
+        EXPECT_EQ(error.Text, u"Ошибка записи файла заданий \"%s\": %s");
+        EXPECT_EQ(error.Params, (std::vector<std::u16string>{Utf8ToWide((dir / "DataBase/tasks.txt").string()),
+                                                             Utf8ToWide(ErrnoText(row.Errno))}));
+        EXPECT_EQ(program->Messages[1].Type, ltWarning);
+        EXPECT_EQ(program->Messages[1].Params, std::vector<std::u16string>{Utf8ToWide(copy.string())});
+    }
 }
 
 } // namespace

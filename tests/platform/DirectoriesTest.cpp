@@ -1,11 +1,13 @@
 #include "platform/Directories.h"
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -86,4 +88,28 @@ TEST(Directories, ExtractFileDirAndName)
         EXPECT_EQ(ExtractFileDir(c.Path), c.Dir) << c.Path;
         EXPECT_EQ(ExtractFileName(c.Path), c.Name) << c.Path;
     }
+}
+
+TEST(Directories, UserStateDirFollowsXdgStateHomeThenTheHomeFolder)
+{
+    struct TCase {
+        const char* State;
+        const char* Home;
+        const char* Expected;
+    };
+    for (const TCase& row : {TCase{"/x/state", "/home/u", "/x/state/ZM_Tasks/"},
+                             TCase{"/x/state/", "/home/u", "/x/state/ZM_Tasks/"},
+                             TCase{"relative/state", "/home/u", "/home/u/.local/state/ZM_Tasks/"},
+                             TCase{"", "/home/u/", "/home/u/.local/state/ZM_Tasks/"},
+                             TCase{nullptr, "/home/u", "/home/u/.local/state/ZM_Tasks/"}}) {
+        SCOPED_TRACE(row.Expected);
+        TScopedEnv state("XDG_STATE_HOME", row.State);
+        TScopedEnv home("HOME", row.Home);
+        EXPECT_EQ(UserStateDir("ZM_Tasks"), row.Expected);
+    }
+    // Without $HOME the user database names the home folder.
+    TScopedEnv state("XDG_STATE_HOME", nullptr);
+    TScopedEnv home("HOME", nullptr);
+    const std::string dir = UserStateDir("ZM_Tasks");
+    EXPECT_TRUE(dir.empty() || (dir.front() == '/' && dir.ends_with("/.local/state/ZM_Tasks/"))) << dir;
 }

@@ -1,0 +1,324 @@
+// When the tasks reach their file, driven through the real main window: every
+// confirmed change soon and without an exit, a save that fails (the tasks go
+// to the emergency copy and the user is told), a file changed on disk, what a
+// load has to say, and the exit's save with its choices.
+#include "app/MessageBox.h"
+#include "app/TaskSaving.h"
+#include "app/TaskStoreMessages.h"
+#include "app/fmTask.h"
+#include "app/unMain.h"
+#include "platform/AnsiText.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#include "MainWindowSupport.h"
+#include "ScopedEnv.h"
+#include "SmallDisk.h"
+#include "TaskEditorAnswer.h"
+#include "TempDir.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous bounds for waits; nothing here measures speed.
+constexpr int kPatienceMs = 20000;
+const char* const kTaskFile = "DataBase/tasks.txt";
+
+const std::string kThreeTasks = "3\r\n"
+                                "\r\nn1\r\nt1\r\nc1\r\n14.12.2026 07:21:11\r\n14.12.2026 08:21:11\r\n"
+                                "\r\nn2\r\nt2\r\nc2\r\n15.12.2026 09:30:00\r\n16.12.2026\r\n"
+                                "\r\nn3\r\nt3\r\nc3\r\n17.12.2026 10:00:00\r\n17.12.2026 11:00:00\r\n";
+
+std::string ReadFile(const fs::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& APath, const std::string& AText)
+{
+    std::ofstream(APath, std::ios::binary) << AText;
+}
+
+void ClickRow(TfmMain& AWindow, int ARow)
+{
+    QListWidget* list = AWindow.ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+}
+
+// Adds a task through the editor, as the user does.
+bool AddThroughEditor(TfmMain& AWindow, const QString& ATitle)
+{
+    const TAnswered answered = AnswerTaskEditor([ATitle](TFormTask& AForm) {
+        AForm.EditTitle->setText(ATitle);
+        QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(AWindow.sbNew, Qt::LeftButton);
+    return *answered;
+}
+
+QString Full(const std::string& APath)
+{
+    return QString::fromStdString(FullPath(APath));
+}
+
+} // namespace
+
+class TaskSavingQTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> FDir;
+    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TScopedEnv> FState;
+
+    std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
+
+    // The emergency copies of this test, by name.
+    std::vector<fs::path> EmergencyCopies() const
+    {
+        std::vector<fs::path> copies;
+        const fs::path folder = FDir->path() / "state/ZM_Tasks";
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) copies.push_back(entry.path());
+        std::sort(copies.begin(), copies.end());
+        return copies;
+    }
+
+    // The one emergency copy's bytes, or "" while there is none.
+    std::string EmergencyCopyText() const
+    {
+        const std::vector<fs::path> copies = EmergencyCopies();
+        return copies.size() == 1 ? ReadFile(copies.front()) : std::string();
+    }
+
+private slots:
+    void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
+    void init()
+    {
+        FDir = std::make_unique<TempDir>();
+        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        FState = std::make_unique<TScopedEnv>("XDG_STATE_HOME", (FDir->path() / "state").c_str());
+        PinFormatSettings(HomeFormatSettings());
+        SetClock([] { return EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}); });
+        TMessageBox::RecordOnly(true);
+    }
+    void cleanup()
+    {
+        TMessageBox::RecordOnly(false);
+        TMessageBox::SetNobodyToAsk(false);
+        SetClock({});
+        UnpinFormatSettings();
+        FState.reset();
+        FCurrentDir.reset();
+        FDir.reset();
+    }
+
+    void confirmedChangeReachesTheFileWithoutExit_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"sbNew", "sbEdit", "sbDelete", "sbHour", "sbDay"}) QTest::newRow(command) << command;
+    }
+    void confirmedChangeReachesTheFileWithoutExit()
+    {
+        QFETCH(QString, command);
+        fs::create_directory("DataBase");
+        WriteFile(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        ClickRow(*window, 1);
+        TAnswered answered;
+        if (command == u"sbNew" || command == u"sbEdit") {
+            answered = AnswerTaskEditor([](TFormTask& AForm) {
+                AForm.EditTitle->setText(QStringLiteral("Изменена"));
+                QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+            });
+        }
+        QTest::mouseClick(window->Panel1->findChild<QToolButton*>(command), Qt::LeftButton);
+        QVERIFY(!answered || *answered);
+        const std::string expected = window->Program()->TasksText();
+        QVERIFY(expected != kThreeTasks);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(kTaskFile), expected, kPatienceMs);
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs); // once the writer's answer is in
+        QCOMPARE(TMessageBox::Recorded(), QStringList());
+    }
+
+    void failedSaveKeepsTheTasksAndTellsTheUser_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("full disk") << "full disk";
+        QTest::newRow("read-only disk") << "read-only disk";
+        QTest::newRow("folder that is a file") << "folder that is a file";
+    }
+    void failedSaveKeepsTheTasksAndTellsTheUser()
+    {
+        QFETCH(QString, problem);
+        std::unique_ptr<TSmallDisk> disk;
+        std::string before;
+        int reason = ENOTDIR;
+        if (problem == u"folder that is a file") {
+            WriteFile("DataBase", "a file where the folder should be");
+        } else {
+            disk = std::make_unique<TSmallDisk>(FDir->path() / "DataBase");
+            WriteFile(kTaskFile, before = kThreeTasks);
+        }
+        const auto window = NewWindow();
+        QVERIFY(window);
+        if (problem == u"full disk") {
+            disk->Fill();
+            reason = ENOSPC;
+        } else if (problem == u"read-only disk") {
+            QVERIFY(disk->MakeReadOnly());
+            reason = EROFS;
+        }
+
+        TMessageBox::SetNextAnswers({QMessageBox::Retry, QMessageBox::Cancel});
+        QVERIFY(AddThroughEditor(*window, QStringLiteral("Новая")));
+        QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 2, kPatienceMs); // the box, and again after Retry
+        const std::vector<fs::path> copies = EmergencyCopies();
+        QCOMPARE(copies.size(), std::size_t{1});
+        QCOMPARE(ReadFile(copies.front()), window->Program()->TasksText());
+        const QString told = TMessageBox::Recorded().first();
+        QVERIFY2(told.contains(Full(kTaskFile)), qPrintable(told));
+        QVERIFY2(told.contains(QString::fromStdString(ErrnoText(reason))), qPrintable(told));
+        QVERIFY2(told.contains(Full(copies.front().string())), qPrintable(told));
+        QCOMPARE(ReadFile(kTaskFile), before);
+
+        // Later changes follow into the same copy without asking again.
+        QVERIFY(AddThroughEditor(*window, QStringLiteral("Ещё одна")));
+        QTRY_COMPARE_WITH_TIMEOUT(EmergencyCopyText(), window->Program()->TasksText(), kPatienceMs);
+        QCOMPARE(TMessageBox::Recorded().size(), 2);
+
+        TMessageBox::SetNextAnswers({QMessageBox::Ignore});
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->TasksKept(), TTasksKept::InEmergencyCopy);
+        QCOMPARE(ExitCodeOf(window->TasksKept()), 2);
+        QCOMPARE(TMessageBox::Recorded().size(), 3);
+        QCOMPARE(EmergencyCopyText(), window->Program()->TasksText());
+        QCOMPARE(ReadFile(kTaskFile), before);
+    }
+
+    // At exit the user may go back to the window, set things right and close
+    // again; the tasks then reach their file.
+    void exitCanGoBackUntilTheFileIsWritable()
+    {
+        WriteFile("DataBase", "a file where the folder should be");
+        const auto window = NewWindow();
+        QVERIFY(window);
+        TMessageBox::SetNextAnswers({QMessageBox::Cancel});
+        QVERIFY(AddThroughEditor(*window, QStringLiteral("Новая")));
+        QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 1, kPatienceMs);
+
+        TMessageBox::SetNextAnswers({QMessageBox::Cancel});
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(TMessageBox::Recorded().size(), 2);
+
+        fs::remove("DataBase");
+        fs::create_directory("DataBase");
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->TasksKept(), TTasksKept::InFile);
+        QCOMPARE(ReadFile(kTaskFile), window->Program()->TasksText());
+        QCOMPARE(TMessageBox::Recorded().size(), 2);
+    }
+
+    // Under a shutdown signal nobody is asked: the emergency copy is written,
+    // the log says where, and the exit code says the file was not written.
+    void shutdownWithNobodyToAskKeepsTheEmergencyCopy()
+    {
+        WriteFile("DataBase", "a file where the folder should be");
+        const auto window = NewWindow();
+        QVERIFY(window);
+        window->Program()->Tasks()->Add(TAITask::Create(nullptr, 0));
+        window->Saving()->Changed();
+        TMessageBox::SetNobodyToAsk(true);
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->TasksKept(), TTasksKept::InEmergencyCopy);
+        QCOMPARE(EmergencyCopyText(), window->Program()->TasksText());
+    }
+
+    void changeOnDiskIsKeptAndTold()
+    {
+        fs::create_directory("DataBase");
+        WriteFile(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        const std::string other = "1\r\n\r\no\r\nfrom elsewhere\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
+        WriteFile("DataBase/other", other);
+        fs::rename("DataBase/other", kTaskFile);
+
+        ClickRow(*window, 0);
+        QTest::mouseClick(window->sbHour, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 1, kPatienceMs);
+        const std::string copy = std::string(kTaskFile) + ".conflict-20261214-072111";
+        QCOMPARE(ReadFile(copy), other);
+        QCOMPARE(ReadFile(kTaskFile), window->Program()->TasksText());
+        const QString told = TMessageBox::Recorded().first();
+        QVERIFY2(told.contains(Full(copy)) && told.contains(Full(kTaskFile)), qPrintable(told));
+    }
+
+    // What a load has to say comes in one box; a repaired file is written in
+    // order soon, without a change of the user's.
+    void loadTellsOnceAndWritesTheRepairedFile()
+    {
+        fs::create_directory("DataBase");
+        const std::string damaged =
+            "x\r\n" + kThreeTasks.substr(3) + "\r\nnb\r\ntb\r\ncb\r\nnot a date\r\n14.12.2026\r\n";
+        WriteFile(kTaskFile, damaged);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QCOMPARE(window->ListBox1->count(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(kTaskFile).starts_with("4\r\n"), kPatienceMs);
+        QCOMPARE(TMessageBox::Recorded().size(), 1);
+        const QString told = TMessageBox::Recorded().first();
+        const std::string copy = std::string(kTaskFile) + ".damaged-20261214-072111";
+        QVERIFY2(told.contains(QStringLiteral("повреждён")) && told.contains(Full(copy)), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("записей: 1")), qPrintable(told));
+        QCOMPARE(ReadFile(copy), damaged);
+    }
+
+    // A FIFO in the task file's place: the start does not wait on it, the user
+    // is told the file is left alone, and what the session adds goes to the
+    // emergency copy.
+    void unreadableFileIsToldAndNeverTouched()
+    {
+        fs::create_directory("DataBase");
+        QCOMPARE(::mkfifo(kTaskFile, 0600), 0);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 1, kPatienceMs);
+        const QString told = TMessageBox::Recorded().first();
+        QVERIFY2(told.contains(QStringLiteral("не будет изменён")) && told.contains(Full(kTaskFile)), qPrintable(told));
+
+        QVERIFY(AddThroughEditor(*window, QStringLiteral("Новая")));
+        QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 2, kPatienceMs);
+        QCOMPARE(EmergencyCopyText(), window->Program()->TasksText());
+        TMessageBox::SetNextAnswers({QMessageBox::Ignore});
+        window->close();
+        QCOMPARE(window->TasksKept(), TTasksKept::InEmergencyCopy);
+        QVERIFY(fs::is_fifo(kTaskFile));
+    }
+};
+
+QTEST_MAIN(TaskSavingQTest)
+#include "TaskSavingQTest.moc"
