@@ -351,8 +351,8 @@ TEST_F(TaskFileTest, LineBreakInsideATextIsWrittenAsABlank)
     EXPECT_EQ(ReadBytes(kPath), "1\r\n\r\na  b\r\nc d\r\ne f\r\n15.12.2026\r\n15.12.2026\r\n");
 }
 
-// A long list is written in pieces as it is made; the file is the same text
-// as the one made whole.
+// A long list, with a record larger than the pieces its text is made in: the
+// file is the same text as one made afresh, and reads back.
 TEST_F(TaskFileTest, LongListIsWrittenInPiecesByteForByte)
 {
     for (int i = 0; i < 3000; ++i) {
@@ -380,7 +380,7 @@ TEST_F(TaskFileTest, DiskFullPartWayLeavesTheFileAsItWas)
     LoadText(kTwoTasks);
     for (int i = 0; i < 3000; ++i) AddTask(u"name", u"title", std::u16string(100, u'я'), kMorning, kMidnight);
     {
-        TFileSizeLimit limit(300000); // a few pieces get written first
+        TFileSizeLimit limit(300000); // part of the text gets written first
         EXPECT_EQ(FFile.Save(*FList).File.Errno, EFBIG);
     }
     EXPECT_EQ(ReadBytes(kPath), kTwoTasks);

@@ -99,6 +99,15 @@ TEST_F(TAITaskListAbc, TasksAreChangedInPlace)
     EXPECT_DOUBLE_EQ(b->DateTimeEnd(), OneHour);
 }
 
+TEST_F(TAITaskListAbc, HeldTaskIsTheTaskWithoutACountedReference)
+{
+    EXPECT_EQ(tasks->HeldTask(1), b.get());
+    EXPECT_EQ(b->RefCount(), 2u);
+    for (const int index : {-1, 3}) EXPECT_EQ(tasks->HeldTask(index), nullptr) << index;
+    tasks->Dispose();
+    EXPECT_EQ(tasks->HeldTask(0), nullptr);
+}
+
 TEST_F(TAITaskListAbc, ClearResetsTheFrameAndKeepsTheTasks)
 {
     const ComPtr<TFakeSource> source(new TFakeSource);
