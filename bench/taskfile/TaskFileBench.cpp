@@ -1,8 +1,11 @@
-// Load and save of 100,000 tasks beside their floors, in one run, with the
-// ratios printed at the end, and what one save after a command costs on 100
-// and on 100,000 tasks: the part on the user-interface thread (the snapshot
-// of the list as the file's text) and the whole. Each iteration works in a
-// folder of its own under TMPDIR; setting up and removing it is not timed.
+// The load of 100,000 tasks beside reading the same bytes, and the saves of
+// 100 and 100,000 tasks beside a floor with the same durable steps, in one
+// run, with the ratios printed at the end: the first save of a session
+// (nothing kept from an earlier text) and a save after a command (the
+// records of unchanged tasks copied), each also by its part on the
+// user-interface thread (the snapshot of the list as the file's text). Each
+// iteration works in a folder of its own under TMPDIR; setting up and
+// removing it is not timed.
 #include "app/TaskFile.h"
 #include "frames/aiTask.h"
 #include "platform/AnsiText.h"
@@ -63,11 +66,11 @@ ComPtr<TAITaskList> MakeTasks(int ACount)
     for (int i = 0; i < ACount; ++i) {
         ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         const std::u16string number = Utf8ToWide(std::to_string(i));
-        task->Name = u"Задача " + number;
-        task->Title = u"Позвонить по заказу №" + number;
-        task->Description = u"Комментарий к заданию " + number + u", call back";
-        task->DateTimeStart = i % 10 == 0 ? EncodeDate(2026, 1, 1) : first + i / 1440.0 + i % 7 / 86400.0;
-        task->DateTimeEnd = task->DateTimeStart + 1.5;
+        task->SetName(u"Задача " + number);
+        task->SetTitle(u"Позвонить по заказу №" + number);
+        task->SetDescription(u"Комментарий к заданию " + number + u", call back");
+        task->SetDateTimeStart(i % 10 == 0 ? EncodeDate(2026, 1, 1) : first + i / 1440.0 + i % 7 / 86400.0);
+        task->SetDateTimeEnd(task->DateTimeStart() + 1.5);
         list->Add(std::move(task));
     }
     return list;
@@ -178,21 +181,48 @@ void BM_LoadFloor(benchmark::State& AState)
     });
 }
 
-// The first save of a session: the text made from the list as it is
-// written, into the file beside the old one.
+const ComPtr<TAITaskList>& TasksOf(const benchmark::State& AState)
+{
+    return AState.range(0) == kTasks ? Fixture().Tasks : Fixture().FewTasks;
+}
+
+const std::string& TextOf(const benchmark::State& AState)
+{
+    return AState.range(0) == kTasks ? Fixture().Text : Fixture().FewText;
+}
+
+// A task file this session read, in a fresh folder: set up untimed.
+std::optional<TTaskFile> ReadTaskFile()
+{
+    std::optional<TTaskFile> file(std::in_place, kPath);
+    ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
+    file->Load(*nothing);
+    return file;
+}
+
+// The first save of a session: the text made from the list with nothing
+// kept yet, written into the file beside the old one.
 void BM_SaveTasks(benchmark::State& AState)
 {
     std::optional<TTaskFile> file;
     InFreshFolders(
-        AState, kExisting,
+        AState, kExisting, [&] { file = ReadTaskFile(); },
         [&] {
-            ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
-            file.emplace(kPath).Load(*nothing);
-        },
-        [&] {
-            if (!file->Save(*Fixture().Tasks).Ok()) AState.SkipWithError("save failed");
+            if (!file->Save(*TasksOf(AState)).Ok()) AState.SkipWithError("save failed");
         });
-    SetSavedBytes(AState, Fixture().Text.size());
+    SetSavedBytes(AState, TextOf(AState).size());
+}
+
+// Its part on the user-interface thread: the text made with nothing kept.
+void BM_FirstSnapshot(benchmark::State& AState)
+{
+    for (auto _ : AState) {
+        TTaskFileText text;
+        benchmark::DoNotOptimize(text.Make(*TasksOf(AState), {}).data());
+        AState.PauseTiming(); // letting go of the rooms is not part of it
+        { const TTaskFileText gone = std::move(text); }
+        AState.ResumeTiming();
+    }
 }
 
 // The save's durable steps with the bytes already made: a new file beside
@@ -200,16 +230,17 @@ void BM_SaveTasks(benchmark::State& AState)
 // new one renamed over it, the folder flushed.
 void BM_SaveFloor(benchmark::State& AState)
 {
+    const std::string& bytes = TextOf(AState);
     InFreshFolders(AState, kExisting, [&] {
         const std::string temp = kPath + ".floor";
-        WriteOrDie(temp, Fixture().Text, true);
+        WriteOrDie(temp, bytes, true);
         const std::string backupTemp = kPath + ".bak.floor";
         if (::link(kPath.c_str(), backupTemp.c_str()) != 0 ||
             ::rename(backupTemp.c_str(), (kPath + ".bak").c_str()) != 0 || ::rename(temp.c_str(), kPath.c_str()) != 0)
             throw std::runtime_error("the floor's link or rename failed");
         SyncFolderOrDie("DataBase");
     });
-    SetSavedBytes(AState, Fixture().Text.size());
+    SetSavedBytes(AState, bytes.size());
 }
 
 // Writing and flushing the bytes alone: what the data's durability costs on
@@ -222,30 +253,26 @@ void BM_WriteSyncOnly(benchmark::State& AState)
 
 // A save after a command, as the main window runs it: the command (one task
 // postponed by an hour), the snapshot of the list as the file's text on the
-// user-interface thread, made in the room of the previous one; then the
+// user-interface thread, made from the records of the previous one; then the
 // durable write on the writer thread.
 class TCommandSaves {
 public:
-    explicit TCommandSaves(const benchmark::State& AState)
-        : FList(AState.range(0) == kTasks ? *Fixture().Tasks : *Fixture().FewTasks)
+    explicit TCommandSaves(const benchmark::State& AState) : FList(*TasksOf(AState))
     {
         Snapshot(); // the previous save's
     }
 
     void Command()
     {
-        FList.GetTask(FNext)->DateTimeEnd += OneHour;
+        TAITask* task = FList.HeldTask(FNext);
+        task->SetDateTimeEnd(task->DateTimeEnd() + OneHour);
         FNext = (FNext + 1) % FList.Count();
     }
-    const std::string& Snapshot()
-    {
-        TTaskFile::BuildText(FList, {}, FText);
-        return FText;
-    }
+    std::string_view Snapshot() { return FText.Make(FList, {}); }
 
 private:
     TAITaskList& FList;
-    std::string FText;
+    TTaskFileText FText;
     int FNext = 0;
 };
 
@@ -258,33 +285,32 @@ void BM_CommandSnapshot(benchmark::State& AState)
     }
 }
 
-void BM_CommandSaveWhole(benchmark::State& AState)
+void BM_CommandSave(benchmark::State& AState)
 {
     TCommandSaves saves(AState);
     std::optional<TTaskFile> file;
-    std::size_t bytes = 0;
     InFreshFolders(
-        AState, kExisting,
-        [&] {
-            ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
-            file.emplace(kPath).Load(*nothing);
-        },
+        AState, kExisting, [&] { file = ReadTaskFile(); },
         [&] {
             saves.Command();
-            const std::string& text = saves.Snapshot();
-            bytes = text.size();
-            if (!file->SaveText(text).Ok()) AState.SkipWithError("save failed");
+            if (!file->SaveText(saves.Snapshot()).Ok()) AState.SkipWithError("save failed");
         });
-    SetSavedBytes(AState, bytes);
+    SetSavedBytes(AState, TextOf(AState).size());
+}
+
+void BothSizes(benchmark::internal::Benchmark* ABenchmark)
+{
+    ABenchmark->Arg(kFewTasks)->Arg(kTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_LoadTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFloor)->Apply(BothSizes);
 BENCHMARK(BM_WriteSyncOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommandSnapshot)->Arg(kFewTasks)->Arg(kTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommandSaveWhole)->Arg(kFewTasks)->Arg(kTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveTasks)->Apply(BothSizes);
+BENCHMARK(BM_FirstSnapshot)->Apply(BothSizes);
+BENCHMARK(BM_CommandSave)->Apply(BothSizes);
+BENCHMARK(BM_CommandSnapshot)->Apply(BothSizes);
 
 } // namespace
 
@@ -297,13 +323,22 @@ int main(int argc, char** argv)
     // iteration, as a program that reads its file at start has.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_LoadTasks / BM_LoadFloor (goal <= 2)", "BM_LoadTasks", "BM_LoadFloor"},
-                                    {"save after a command, 100,000 tasks / BM_SaveFloor (goal <= 1.5)",
-                                     "BM_CommandSaveWhole/100000/real_time", "BM_SaveFloor"},
-                                    {"first save of a session, BM_SaveTasks / BM_SaveFloor", "BM_SaveTasks",
-                                     "BM_SaveFloor"},
-                                    {"BM_SaveFloor / BM_WriteSyncOnly", "BM_SaveFloor", "BM_WriteSyncOnly"},
-                                    {"after a command, 100,000 tasks: user-interface thread / whole",
-                                     "BM_CommandSnapshot/100000/real_time", "BM_CommandSaveWhole/100000/real_time"}});
+    const auto run = [](const char* AName, int ATasks) {
+        return std::string(AName) + "/" + std::to_string(ATasks) + "/real_time";
+    };
+    std::vector<TBenchRatio> ratios{{"BM_LoadTasks / BM_LoadFloor (goal <= 2)", "BM_LoadTasks", "BM_LoadFloor"}};
+    for (const int tasks : {kFewTasks, kTasks}) {
+        const std::string count = tasks == kTasks ? "100,000 tasks" : "100 tasks";
+        const std::string floor = run("BM_SaveFloor", tasks);
+        ratios.push_back({"save after a command, " + count + " / floor (goal <= 1.5)", run("BM_CommandSave", tasks),
+                          floor});
+        ratios.push_back({"first save of a session, " + count + " / floor (goal <= 1.5)", run("BM_SaveTasks", tasks),
+                          floor});
+        ratios.push_back({"after a command, " + count + ": user-interface thread / whole",
+                          run("BM_CommandSnapshot", tasks), run("BM_CommandSave", tasks)});
+        ratios.push_back({"first save, " + count + ": user-interface thread / whole", run("BM_FirstSnapshot", tasks),
+                          run("BM_SaveTasks", tasks)});
+    }
+    ratios.push_back({"floor, 100,000 tasks / BM_WriteSyncOnly", run("BM_SaveFloor", kTasks), "BM_WriteSyncOnly"});
+    return RunBenchmarksWithRatios(argc, argv, std::move(ratios));
 }

@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kRecordLines = 6;
 
 // Lines of a text in place: each ends at LF, one CR before it is dropped.
@@ -96,12 +94,16 @@ TRecordLoad LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
 {
     TDateTime start = 0, end = 0;
     if (!TryDateTimeText(ALines[4], start) || !TryDateTimeText(ALines[5], end)) return TRecordLoad::NotLoaded;
+    std::u16string name, title, description;
+    bool exact = WidenLine(name, ALines[1]);
+    exact = WidenLine(title, ALines[2]) && exact;
+    exact = WidenLine(description, ALines[3]) && exact;
     ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    bool exact = WidenLine(task->Name, ALines[1]);
-    exact = WidenLine(task->Title, ALines[2]) && exact;
-    exact = WidenLine(task->Description, ALines[3]) && exact;
-    task->DateTimeStart = start;
-    task->DateTimeEnd = end;
+    task->SetName(std::move(name));
+    task->SetTitle(std::move(title));
+    task->SetDescription(std::move(description));
+    task->SetDateTimeStart(start);
+    task->SetDateTimeEnd(end);
     if (AList.Add(std::move(task)) < 0) return TRecordLoad::NotLoaded;
     return exact ? TRecordLoad::Loaded : TRecordLoad::LoadedAltered;
 }
@@ -110,75 +112,6 @@ TRecordLoad LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
 bool HoldsData(const TRecordLines& ALines)
 {
     return std::any_of(ALines.begin() + 1, ALines.end(), [](std::string_view ALine) { return !ALine.empty(); });
-}
-
-void AppendLine(std::string& AOut, std::string_view ALine)
-{
-    AOut += ALine;
-    AOut += kLineEnd;
-}
-
-// A line break inside a text would shift every later record, so it is
-// written as a blank.
-void AppendTextLine(std::string& AOut, std::u16string_view AText)
-{
-    const std::size_t start = AOut.size();
-    AppendWideToAnsi(AOut, AText);
-    const auto isBreak = [](char AByte) { return AByte == '\r' || AByte == '\n'; };
-    const char* const first = AOut.data() + start;
-    const std::size_t length = AOut.size() - start;
-    // Looked for in bulk: texts almost never hold one.
-    if (std::memchr(first, '\n', length) || std::memchr(first, '\r', length))
-        std::replace_if(AOut.begin() + static_cast<std::ptrdiff_t>(start), AOut.end(), isBreak, ' ');
-    AOut += kLineEnd;
-}
-
-void AppendDateTimeLine(std::string& AOut, TDateTime AValue)
-{
-    AppendDateTimeToAnsi(AOut, AValue);
-    AOut += kLineEnd;
-}
-
-void AppendTask(std::string& AOut, const TAITask& ATask)
-{
-    AOut += kLineEnd; // separator
-    AppendTextLine(AOut, ATask.Name);
-    AppendTextLine(AOut, ATask.Title);
-    AppendTextLine(AOut, ATask.Description);
-    AppendDateTimeLine(AOut, ATask.DateTimeStart);
-    AppendDateTimeLine(AOut, ATask.DateTimeEnd);
-}
-
-std::string CountLine(std::size_t ACount)
-{
-    return std::to_string(ACount) + std::string(kLineEnd);
-}
-
-// The text is made in pieces of about this size, so saving a long list holds
-// no more than one piece at a time.
-constexpr std::size_t kPieceSize = 256 * 1024;
-
-// The file's text, appended to ABuffer; AFlush(ABuffer) is called whenever it
-// has grown to a piece and at the end, and may empty it. The count line
-// counts only the tasks that are there, so they are gathered first.
-template <class F>
-void MakeText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& ABuffer, F&& AFlush)
-{
-    std::vector<ComPtr<TAITask>> tasks;
-    const int count = std::max(AList.Count(), 0);
-    tasks.reserve(static_cast<std::size_t>(count));
-    for (int index = 0; index < count; ++index)
-        if (ComPtr<TAITask> task = AList.GetTask(index)) tasks.push_back(std::move(task));
-    ABuffer += CountLine(tasks.size() + AUnloaded.size());
-    for (const ComPtr<TAITask>& task : tasks) {
-        AppendTask(ABuffer, *task);
-        if (ABuffer.size() >= kPieceSize && !AFlush(ABuffer)) return;
-    }
-    for (const TTaskFileRecord& record : AUnloaded) {
-        for (const std::string& line : record) AppendLine(ABuffer, line);
-        if (ABuffer.size() >= kPieceSize && !AFlush(ABuffer)) return;
-    }
-    AFlush(ABuffer);
 }
 
 } // namespace
@@ -218,16 +151,7 @@ bool TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vecto
 
 std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
-    std::string text;
-    BuildText(AList, AUnloaded, text);
-    return text;
-}
-
-void TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText)
-{
-    AText.clear();
-    AText.reserve(static_cast<std::size_t>(std::max(AList.Count(), 0)) * 128 + 16); // most lists, without a copy
-    MakeText(AList, AUnloaded, AText, [](std::string&) { return true; });
+    return std::string(TTaskFileText().Make(AList, AUnloaded));
 }
 
 TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
@@ -255,15 +179,7 @@ TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
 
 TTaskSaveResult TTaskFile::Save(TAITaskList& AList)
 {
-    return Replace([&](const TByteSink& AWrite) {
-        std::string piece;
-        piece.reserve(kPieceSize + kPieceSize / 4);
-        MakeText(AList, FUnloaded, piece, [&](std::string& ABuffer) {
-            const bool written = AWrite(ABuffer);
-            ABuffer.clear();
-            return written;
-        });
-    });
+    return SaveText(Snapshot(AList));
 }
 
 TTaskSaveResult TTaskFile::SaveText(std::string_view AText)

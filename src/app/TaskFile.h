@@ -10,18 +10,13 @@
 // ends is read by them. Such a file counts as repaired: the next save writes
 // it in order, and the file as it was is kept beside it under a dated name.
 #include "app/FileStore.h"
+#include "app/TaskFileText.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TAITaskList;
-
-// A record that did not load (a date-time that does not convert): its six
-// lines as read, without their line ends. It is written back unchanged, so a
-// record the program cannot read is never lost.
-using TTaskFileRecord = std::array<std::string, 6>;
 
 // What one load has to tell.
 struct TTaskLoadReport {
@@ -55,12 +50,17 @@ public:
     // read (no access, a folder, a FIFO, a device, a read error) loads
     // nothing and is never replaced by this object.
     TTaskLoadReport Load(TAITaskList& AList);
-    // Replaces the file with AList's tasks followed by the kept records,
-    // creating the folder when it is missing. All or nothing. Long lists are
-    // made into text on two threads.
+    // Replaces the file with AList's tasks followed by the records that did
+    // not load (they are written back unchanged, so a record the program
+    // cannot read is never lost), creating the folder when it is missing.
+    // All or nothing.
     TTaskSaveResult Save(TAITaskList& AList);
-    // The same with the text already made (BuildText), so it can be written
-    // away from the thread that owns the list. One save at a time.
+    // The text Save writes, made from the records of the previous one where
+    // the tasks did not change (TTaskFileText): it stays as it is until the
+    // snapshot after next, so it can be written on another thread meanwhile.
+    std::string_view Snapshot(TAITaskList& AList) { return FText.Make(AList, FUnloaded); }
+    // The same with the text already made, so it can be written away from
+    // the thread that owns the list. One save at a time.
     TTaskSaveResult SaveText(std::string_view AText);
 
     // The file on disk is not the one this object last read or wrote (or it
@@ -73,10 +73,8 @@ public:
     // The text form on its own, for the store and its tests. ParseText
     // answers whether the text was repaired.
     static bool ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded);
+    // Made afresh, with nothing kept.
     static std::string BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
-    // The same into AText, whose room is reused (a save after every command
-    // need not ask the system for fresh memory each time).
-    static void BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded, std::string& AText);
 
 private:
     TTaskSaveResult Replace(const TByteSource& ASource);
@@ -86,6 +84,7 @@ private:
 
     std::string FPath;
     std::vector<TTaskFileRecord> FUnloaded;
+    TTaskFileText FText;
     int FUnreadable = 0; // errno of a file that exists but could not be read
     TFileStamp FKnown;   // the file as this object last read or wrote it
 };

@@ -140,21 +140,21 @@ void TFormTask::ClearForNew()
 void TFormTask::FillFromTask(const TAITask* ATask)
 {
     if (!ATask) return;
-    ShowText(0, ATask->Name);
-    ShowText(1, ATask->Title);
-    ShowText(2, ATask->Description);
-    DateTimePickerStart->SetDateTime(ATask->DateTimeStart);
-    DateTimePickerEnd->SetDateTime(ATask->DateTimeEnd);
+    ShowText(0, ATask->Name());
+    ShowText(1, ATask->Title());
+    ShowText(2, ATask->Description());
+    DateTimePickerStart->SetDateTime(ATask->DateTimeStart());
+    DateTimePickerEnd->SetDateTime(ATask->DateTimeEnd());
 }
 
 void TFormTask::StoreToTask(TAITask* ATask) const
 {
     if (!ATask) return;
-    ATask->Name = StoredText(0);
-    ATask->Title = StoredText(1);
-    ATask->Description = StoredText(2);
-    ATask->DateTimeStart = DateTimePickerStart->DateTime();
-    ATask->DateTimeEnd = DateTimePickerEnd->DateTime();
+    ATask->SetName(StoredText(0));
+    ATask->SetTitle(StoredText(1));
+    ATask->SetDescription(StoredText(2));
+    ATask->SetDateTimeStart(DateTimePickerStart->DateTime());
+    ATask->SetDateTimeEnd(DateTimePickerEnd->DateTime());
 }
 
 void TFormTask::ShowText(std::size_t AIndex, const std::u16string& AText)

@@ -219,7 +219,7 @@ void TfmMain::RefreshList()
     ListBox1->clear();
     for (std::int32_t i = 0; i < FProgram->TaskCount(); ++i) {
         const ComPtr<TAITask> task = FProgram->TaskAt(i);
-        ListBox1->addItem(task ? AnsiShown(task->Title) : QString());
+        ListBox1->addItem(task ? AnsiShown(task->Title()) : QString());
     }
     SetItemIndex(index);
 }
@@ -261,7 +261,7 @@ void TfmMain::sbOkClick()
 void TfmMain::Postpone(TDateTime ADays)
 {
     if (const ComPtr<TAITask> task = SelectedTask()) {
-        task->DateTimeEnd += ADays;
+        task->SetDateTimeEnd(task->DateTimeEnd() + ADays);
         TasksChanged();
     }
     RefreshList();

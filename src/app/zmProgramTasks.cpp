@@ -58,16 +58,14 @@ void TZMProgramTasks::LoadTasks()
 bool TZMProgramTasks::SaveTasks()
 {
     if (!FTasks) return false;
-    const TTaskSaveReport report = WriteTasksText(TasksText());
+    const TTaskSaveReport report = WriteTasksText(TasksSnapshot());
     LogSaveReport(report);
     return report.Saved();
 }
 
-const std::string& TZMProgramTasks::TasksSnapshot()
+std::string_view TZMProgramTasks::TasksSnapshot()
 {
-    if (FTasks) TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded(), FSnapshot);
-    else FSnapshot.clear();
-    return FSnapshot;
+    return FTasks ? FTaskFile.Snapshot(*FTasks) : std::string_view();
 }
 
 std::string TZMProgramTasks::TasksText() const

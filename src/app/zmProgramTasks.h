@@ -36,8 +36,9 @@ public:
 
     // A save in two halves, so the writing can leave the user-interface
     // thread: the file's text made from the list (the snapshot), which stays
-    // as it is until the next snapshot reuses its room ...
-    const std::string& TasksSnapshot();
+    // as it is until the snapshot after next; tasks unchanged since the last
+    // one are copied, not encoded again ...
+    std::string_view TasksSnapshot();
     // ... written to the task file, or, when AEmergencyCopy and the file
     // cannot be written, to the emergency copy. Any thread, one save at a
     // time, nothing logged.
@@ -71,7 +72,6 @@ private:
     void Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept;
 
     TTaskFile FTaskFile{TaskFilePath};
-    std::string FSnapshot; // made on the user-interface thread
     TTaskLoadReport FLoadReport;
     TEmergencyCopy FEmergencyCopy;
 };

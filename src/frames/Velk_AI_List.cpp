@@ -5,6 +5,7 @@ bool TAIList::Clear()
     // Emptied before the frames may go, as in Delete.
     std::vector<TItem> removed;
     removed.swap(FItems);
+    Changed();
     return true;
 }
 
@@ -26,6 +27,7 @@ int TAIList::Append(std::int64_t AId, ComPtr<TAIFreim> AFreim)
     // The low 32 bits of the identifier, read back as signed.
     const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(AId));
     FItems.push_back({id, std::move(AFreim)});
+    Changed();
     return Count() - 1;
 }
 
@@ -36,6 +38,7 @@ bool TAIList::Delete(int AIndex)
     // destruction never sees a half-removed entry.
     ComPtr<TAIFreim> removed = std::move(FItems[static_cast<std::size_t>(AIndex)].Freim);
     FItems.erase(FItems.begin() + AIndex);
+    Changed();
     return true;
 }
 

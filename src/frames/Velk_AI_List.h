@@ -28,6 +28,13 @@ public:
     // The entry's frame, asking the list's source for a missing one (and
     // keeping what it gives); none outside 0..Count-1.
     ComPtr<TAIFreim> GetFreim(int AIndex);
+    // The frame the entry holds, without a counted reference and without
+    // asking the source; none outside 0..Count-1 or for an entry without one.
+    // For walks over the whole list that keep it as it is.
+    TAIFreim* HeldFreim(int AIndex) const
+    {
+        return IsIndex(AIndex) ? FItems[static_cast<std::size_t>(AIndex)].Freim.get() : nullptr;
+    }
     // The entry's 32-bit identifier; 0 outside 0..Count-1.
     std::int32_t GetFreimId(int AIndex) const;
 

@@ -2,9 +2,18 @@
 
 #include "platform/AnsiText.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+// Starts at 1, so 0 is never a frame's stamp.
+std::atomic<std::uint64_t> gLastChangeStamp{0};
+
+std::uint64_t NextChangeStamp()
+{
+    return gLastChangeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::u16string DecimalText(std::int64_t AValue)
 {
@@ -15,8 +24,13 @@ std::u16string DecimalText(std::int64_t AValue)
 } // namespace
 
 TAIFreim::TAIFreim(ComPtr<IAISource> ASource, std::int64_t AId)
-    : FId(AId), FSource(std::move(ASource))
+    : FChangeStamp(NextChangeStamp()), FId(AId), FSource(std::move(ASource))
 {
+}
+
+void TAIFreim::Changed()
+{
+    FChangeStamp = NextChangeStamp();
 }
 
 TAIFreim::~TAIFreim() = default;
@@ -83,25 +97,35 @@ HRESULT TAIFreim::SetValues(std::int64_t AId, std::int64_t AType, TDateTime ADat
         FId = AId;
         FType = AType;
         FDateTimeCreate = ADateTimeCreate;
+        Changed();
         *AResult = wbTrue;
     });
 }
 
 HRESULT TAIFreim::SetDateTimeCreate(TDateTime AValue)
 {
-    return ComGuard([&] { FDateTimeCreate = AValue; });
+    return ComGuard([&] {
+        FDateTimeCreate = AValue;
+        Changed();
+    });
 }
 
 HRESULT TAIFreim::SetType(std::int64_t AValue)
 {
-    return ComGuard([&] { FType = AValue; });
+    return ComGuard([&] {
+        FType = AValue;
+        Changed();
+    });
 }
 
 HRESULT TAIFreim::SetSource(IAISource* AValue)
 {
     // The new reference is taken before the old one goes, so setting the
     // same source again is safe.
-    return ComGuard([&] { FSource = ComPtr<IAISource>(AValue); });
+    return ComGuard([&] {
+        FSource = ComPtr<IAISource>(AValue);
+        Changed();
+    });
 }
 
 bool TAIFreim::Clear()
@@ -113,6 +137,7 @@ bool TAIFreim::Clear()
     FLoaded = false;
     FSource = nullptr;
     FType = 0;
+    Changed();
     return true;
 }
 

@@ -59,15 +59,28 @@ public:
     TAddToLog OnLog;
 
     std::int64_t Id() const { return FId; }
-    void SetId(std::int64_t AValue) { FId = AValue; }
+    void SetId(std::int64_t AValue)
+    {
+        FId = AValue;
+        Changed();
+    }
     std::int64_t Type() const { return FType; }
     TDateTime DateTimeCreate() const { return FDateTimeCreate; }
     bool Loaded() const { return FLoaded; }
     const ComPtr<IAISource>& Source() const { return FSource; }
     const ComPtr<IAIData>& Data() const { return FData; }
-    void SetData(ComPtr<IAIData> AValue) { FData = std::move(AValue); }
+    void SetData(ComPtr<IAIData> AValue)
+    {
+        FData = std::move(AValue);
+        Changed();
+    }
     TAIConnects* Connects() const { return FConnects.get(); }
-    void SetConnects(std::unique_ptr<TAIConnects> AValue) { FConnects = std::move(AValue); }
+    void SetConnects(std::unique_ptr<TAIConnects> AValue)
+    {
+        FConnects = std::move(AValue);
+        Changed();
+    }
+    std::uint64_t ChangeStamp() const { return FChangeStamp; }
 
     // IAIFreim
     HRESULT GetConnects(IUnknown** AResult) override;
@@ -116,7 +129,11 @@ protected:
     TAIFreim(ComPtr<IAISource> ASource, std::int64_t AId);
     ~TAIFreim() override;
 
+    // A field changed: the frame takes a new stamp.
+    void Changed();
+
 private:
+    std::uint64_t FChangeStamp;
     std::unique_ptr<TAIConnects> FConnects;
     ComPtr<IAIData> FData;
     TDateTime FDateTimeCreate = 0;
@@ -136,13 +153,27 @@ public:
     bool LoadFromXml(TVelkXmlNode1* ANode) override;
     bool SaveToXml(TVelkXmlNode1* ANode) override;
 
-    std::u16string Description;
-    std::u16string Name;
-    std::u16string Title;
+    const std::u16string& Description() const { return FDescription; }
+    const std::u16string& Name() const { return FName; }
+    const std::u16string& Title() const { return FTitle; }
+    void SetDescription(std::u16string AValue) { SetText(FDescription, std::move(AValue)); }
+    void SetName(std::u16string AValue) { SetText(FName, std::move(AValue)); }
+    void SetTitle(std::u16string AValue) { SetText(FTitle, std::move(AValue)); }
 
 protected:
     friend class TAIFreim;
     using TAIFreim::TAIFreim;
+
+private:
+    void SetText(std::u16string& AField, std::u16string AValue)
+    {
+        AField = std::move(AValue);
+        Changed();
+    }
+
+    std::u16string FDescription;
+    std::u16string FName;
+    std::u16string FTitle;
 };
 
 // "<AKey>AValue</AKey>"; neither part is escaped.

@@ -15,6 +15,14 @@ void ReadField(TVelkXmlNode1& ANode, TRead ARead, std::u16string_view AName, T& 
     XmlCheck((ANode.*ARead)(AName, AField, ok));
 }
 
+// The same for a value behind a setter.
+template <class T, class TRead, class TSet>
+void ReadValue(TVelkXmlNode1& ANode, TRead ARead, std::u16string_view AName, T AValue, TSet ASet)
+{
+    ReadField(ANode, ARead, AName, AValue);
+    ASet(std::move(AValue));
+}
+
 template <class T, class TWrite>
 void WriteField(TVelkXmlNode1& ANode, TWrite AWrite, std::u16string_view AName, const T& AField)
 {
@@ -24,16 +32,20 @@ void WriteField(TVelkXmlNode1& ANode, TWrite AWrite, std::u16string_view AName, 
 
 void ReadNamedTexts(TVelkXmlNode1& ANode, TAIFreimNamed& AFrame)
 {
-    ReadField(ANode, &TVelkXmlNode1::ReadString, u"Description", AFrame.Description);
-    ReadField(ANode, &TVelkXmlNode1::ReadString, u"Name", AFrame.Name);
-    ReadField(ANode, &TVelkXmlNode1::ReadString, u"Title", AFrame.Title);
+    const auto read = [&](std::u16string_view AName, const std::u16string& AValue, auto ASet) {
+        ReadValue(ANode, &TVelkXmlNode1::ReadString, AName, AValue,
+                  [&](std::u16string AText) { (AFrame.*ASet)(std::move(AText)); });
+    };
+    read(u"Description", AFrame.Description(), &TAIFreimNamed::SetDescription);
+    read(u"Name", AFrame.Name(), &TAIFreimNamed::SetName);
+    read(u"Title", AFrame.Title(), &TAIFreimNamed::SetTitle);
 }
 
 void WriteNamedTexts(TVelkXmlNode1& ANode, const TAIFreimNamed& AFrame)
 {
-    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Description", std::u16string_view(AFrame.Description));
-    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Name", std::u16string_view(AFrame.Name));
-    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Title", std::u16string_view(AFrame.Title));
+    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Description", std::u16string_view(AFrame.Description()));
+    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Name", std::u16string_view(AFrame.Name()));
+    WriteField(ANode, &TVelkXmlNode1::WriteString, u"Title", std::u16string_view(AFrame.Title()));
 }
 
 } // namespace
@@ -47,6 +59,7 @@ bool TAIFreim::LoadFromXml(TVelkXmlNode1* ANode)
     ReadField(*ANode, &TVelkXmlNode1::ReadLargeInt, u"Type", FType);
     TVelkXmlNode1* connects = ANode->ChildByName(u"Connects");
     if (FConnects) FConnects->LoadFromXml(connects);
+    Changed();
     return true;
 }
 
@@ -79,8 +92,10 @@ bool TAITask::LoadFromXml(TVelkXmlNode1* ANode)
 {
     const bool result = TAIFreimNamed::LoadFromXml(ANode);
     if (result) {
-        ReadField(*ANode, &TVelkXmlNode1::ReadDateTime, u"DateTimeEnd", DateTimeEnd);
-        ReadField(*ANode, &TVelkXmlNode1::ReadDateTime, u"DateTimeStart", DateTimeStart);
+        ReadValue(*ANode, &TVelkXmlNode1::ReadDateTime, u"DateTimeEnd", FDateTimeEnd,
+                  [this](TDateTime AValue) { SetDateTimeEnd(AValue); });
+        ReadValue(*ANode, &TVelkXmlNode1::ReadDateTime, u"DateTimeStart", FDateTimeStart,
+                  [this](TDateTime AValue) { SetDateTimeStart(AValue); });
     }
     return result;
 }
@@ -89,8 +104,8 @@ bool TAITask::SaveToXml(TVelkXmlNode1* ANode)
 {
     const bool result = TAIFreimNamed::SaveToXml(ANode);
     if (result) {
-        WriteField(*ANode, &TVelkXmlNode1::WriteDateTime, u"DateTimeEnd", DateTimeEnd);
-        WriteField(*ANode, &TVelkXmlNode1::WriteDateTime, u"DateTimeStart", DateTimeStart);
+        WriteField(*ANode, &TVelkXmlNode1::WriteDateTime, u"DateTimeEnd", FDateTimeEnd);
+        WriteField(*ANode, &TVelkXmlNode1::WriteDateTime, u"DateTimeStart", FDateTimeStart);
     }
     return result;
 }

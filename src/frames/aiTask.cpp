@@ -3,10 +3,10 @@
 std::u16string TAITask::GetText()
 {
     static constexpr std::u16string_view pattern = u"dd.mm.yyyy hh.nn.ss";
-    return XmlElement(u"Name", Name) + XmlElement(u"Title", Title)
-        + XmlElement(u"Description", Description)
-        + XmlElement(u"DateTimeStart", FormatDateTime(pattern, DateTimeStart))
-        + XmlElement(u"DateTimeEnd", FormatDateTime(pattern, DateTimeEnd));
+    return XmlElement(u"Name", Name()) + XmlElement(u"Title", Title())
+        + XmlElement(u"Description", Description())
+        + XmlElement(u"DateTimeStart", FormatDateTime(pattern, FDateTimeStart))
+        + XmlElement(u"DateTimeEnd", FormatDateTime(pattern, FDateTimeEnd));
 }
 
 void TAITaskList::Init()
@@ -39,6 +39,12 @@ int TAITaskList::Count() const
 bool TAITaskList::Delete(int AIndex)
 {
     return FList && FList->Delete(AIndex);
+}
+
+TAITask* TAITaskList::HeldTask(int AIndex) const
+{
+    // Only Add fills the inner list, and it takes tasks alone.
+    return FList ? static_cast<TAITask*>(FList->HeldFreim(AIndex)) : nullptr;
 }
 
 ComPtr<TAITask> TAITaskList::GetTask(int AIndex)

@@ -17,12 +17,26 @@ public:
     bool LoadFromXml(TVelkXmlNode1* ANode) override;
     bool SaveToXml(TVelkXmlNode1* ANode) override;
 
-    TDateTime DateTimeStart = 0;
-    TDateTime DateTimeEnd = 0;
+    TDateTime DateTimeStart() const { return FDateTimeStart; }
+    TDateTime DateTimeEnd() const { return FDateTimeEnd; }
+    void SetDateTimeStart(TDateTime AValue)
+    {
+        FDateTimeStart = AValue;
+        Changed();
+    }
+    void SetDateTimeEnd(TDateTime AValue)
+    {
+        FDateTimeEnd = AValue;
+        Changed();
+    }
 
 protected:
     friend class TAIFreim;
     using TAIFreimNamed::TAIFreimNamed;
+
+private:
+    TDateTime FDateTimeStart = 0;
+    TDateTime FDateTimeEnd = 0;
 };
 
 class TAITaskList : public TAIFreim {
@@ -41,6 +55,9 @@ public:
     bool Delete(int AIndex);
     // The task at AIndex; none outside 0..Count-1.
     ComPtr<TAITask> GetTask(int AIndex);
+    // The task the list holds at AIndex, without a counted reference (see
+    // TAIList::HeldFreim); none where GetTask would have to make one.
+    TAITask* HeldTask(int AIndex) const;
 
 protected:
     friend class TAIFreim;

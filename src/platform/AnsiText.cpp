@@ -146,15 +146,31 @@ void Decode1251(std::string_view AText, char16_t* AOut)
     for (; i < size; ++i) AOut[i] = kDecode1251[in[i]];
 }
 
+// Whether eight units hold a CR or an LF.
+inline bool BreaksInBlock(const char16_t* AIn)
+{
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AIn));
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\n')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\r')));
+    return _mm_movemask_epi8(breaks) != 0;
+#else
+    return std::any_of(AIn, AIn + kEncodeBlock, [](char16_t c) { return c == u'\n' || c == u'\r'; });
+#endif
+}
+
 // The bytes of AText written at AOut (AText.size() at most); answers how many.
-// A surrogate pair is one character the code page lacks: one '?'.
-std::size_t Encode1251(std::u16string_view AText, char* AOut)
+// A surrogate pair is one character the code page lacks: one '?'. With
+// ABreaks, whether AText holds a CR or an LF is noticed on the way.
+std::size_t Encode1251(std::u16string_view AText, char* AOut, bool* ABreaks = nullptr)
 {
     const char16_t* in = AText.data();
     const std::size_t size = AText.size();
     std::size_t used = 0;
+    bool breaks = false;
     for (std::size_t i = 0; i < size;) {
         if (i + kEncodeBlock <= size) {
+            if (ABreaks) breaks = BreaksInBlock(in + i) || breaks;
             if (EncodeCommonBlock(in + i, AOut + used)) {
                 used += kEncodeBlock;
                 i += kEncodeBlock;
@@ -170,6 +186,7 @@ std::size_t Encode1251(std::u16string_view AText, char* AOut)
         }
         for (const std::size_t end = std::min(size, i + kEncodeBlock); i < end;) {
             const char16_t c = in[i++];
+            breaks = breaks || c == u'\n' || c == u'\r';
             if (c < kEncodeTableEnd) {
                 AOut[used++] = static_cast<char>(kEncode1251[c]);
                 continue;
@@ -178,6 +195,7 @@ std::size_t Encode1251(std::u16string_view AText, char* AOut)
             AOut[used++] = kMissing;
         }
     }
+    if (ABreaks) *ABreaks = breaks;
     return used;
 }
 
@@ -433,6 +451,26 @@ void AppendWideToAnsi(std::string& AOut, std::u16string_view AText)
         AOut.append(AText.begin(), AText.end());
     else
         AOut += WideToAnsiIconv(page.Iconv, AText);
+}
+
+void AppendWideToAnsiOneLine(std::string& AOut, std::u16string_view AText)
+{
+    const std::size_t start = AOut.size();
+    bool breaks = false;
+    if (Current().Kind == TCodePageKind::Windows1251) {
+        AOut.resize(start + AText.size());
+        AOut.resize(start + Encode1251(AText, AOut.data() + start, &breaks));
+    } else {
+        // Every code page here keeps ASCII as it is, and no multi-byte form
+        // has a CR or an LF byte inside, so the bytes tell.
+        AppendWideToAnsi(AOut, AText);
+        const std::string_view bytes = std::string_view(AOut).substr(start);
+        breaks = bytes.find_first_of("\r\n") != std::string_view::npos;
+    }
+    if (breaks)
+        std::replace_if(
+            AOut.begin() + static_cast<std::ptrdiff_t>(start), AOut.end(),
+            [](char AByte) { return AByte == '\r' || AByte == '\n'; }, ' ');
 }
 
 std::u16string AnsiToWide(std::string_view AText)

@@ -15,6 +15,9 @@ std::string WideToAnsi(std::u16string_view AText);
 // buffer pays no string of its own per text.
 void AppendAnsiToWide(std::u16string& AOut, std::string_view AText);
 void AppendWideToAnsi(std::string& AOut, std::u16string_view AText);
+// The same for a text that must stay on one line: a CR or an LF in it is
+// written as a blank. Found in the same pass where the code page allows.
+void AppendWideToAnsiOneLine(std::string& AOut, std::u16string_view AText);
 
 // UTF-8 is the encoding of file names and of Qt's narrow strings on Linux.
 std::u16string Utf8ToWide(std::string_view AText);

@@ -45,19 +45,24 @@ std::int64_t DaysFromCivil(int AYear, int AMonth, int ADay)
     return era * 146097 + doe - 719468;
 }
 
-// ADays lies within the years 1..9999, so 32 bits hold every step, and the
-// day of the era is not negative.
+// ADays lies within the years 1..9999. The Euclidean affine form of C. Neri
+// and L. Schneider: shifted by 82 eras so every step is unsigned 32-bit, and
+// divisions by constants are multiplications and shifts.
 void CivilFromDays(std::int64_t ADays, int& AYear, int& AMonth, int& ADay)
 {
-    const auto z = static_cast<std::int32_t>(ADays + 719468);
-    const std::int32_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<std::uint32_t>(z - era * 146097);
-    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint32_t mp = (5 * doy + 2) / 153;
-    ADay = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    AMonth = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    AYear = static_cast<int>(yoe) + era * 400 + (AMonth <= 2);
+    constexpr std::uint32_t kEras = 82, kShift = 719468 + 146097 * kEras, kYears = 400 * kEras;
+    const std::uint32_t n = static_cast<std::uint32_t>(ADays) + kShift;
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t dayOfCentury = n1 % 146097 / 4;
+    const std::uint64_t p2 = std::uint64_t{2939745} * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4; // from 1 March
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool january = dayOfYear >= 306; // or February, of the next year
+    AYear = static_cast<int>(100 * century + yearOfCentury - kYears + january);
+    AMonth = static_cast<int>(january ? (n3 >> 16) - 12 : n3 >> 16);
+    ADay = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
 }
 
 // std::llround of 0 <= AValue < 2^53, without the library call: below 2^53

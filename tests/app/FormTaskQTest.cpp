@@ -167,9 +167,9 @@ private slots:
         QCOMPARE(Texts(form), QStringLiteral("||"));
         const ComPtr<TAITask> task = MakeTask(u"old", u"old", u"old", 0, 0);
         form.StoreToTask(task.get());
-        QVERIFY(task->Name.empty() && task->Title.empty() && task->Description.empty());
-        QVERIFY(task->DateTimeStart == kClock);
-        QVERIFY(task->DateTimeEnd == kClock + OneHour);
+        QVERIFY(task->Name().empty() && task->Title().empty() && task->Description().empty());
+        QVERIFY(task->DateTimeStart() == kClock);
+        QVERIFY(task->DateTimeEnd() == kClock + OneHour);
     }
 
     void fillThenStoreCopiesEveryValue()
@@ -182,8 +182,8 @@ private slots:
         const ComPtr<TAITask> target = TAITask::Create(nullptr, 0);
         form.StoreToTask(target.get());
         QCOMPARE(target->GetText(), source->GetText());
-        QVERIFY(target->DateTimeStart == source->DateTimeStart);
-        QVERIFY(target->DateTimeEnd == source->DateTimeEnd);
+        QVERIFY(target->DateTimeStart() == source->DateTimeStart());
+        QVERIFY(target->DateTimeEnd() == source->DateTimeEnd());
     }
 
     // What the code page lacks is lost on the way in and on the way out.
@@ -206,7 +206,7 @@ private slots:
         form.EditTitle->setText(text); // as typed
         const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         form.StoreToTask(task.get());
-        QCOMPARE(QString::fromStdU16String(task->Title), kept);
+        QCOMPARE(QString::fromStdU16String(task->Title()), kept);
     }
 
     void noTaskChangesNothing()
@@ -227,8 +227,8 @@ private slots:
         form.DateTimePickerStart->setDate(QDate(2027, 3, 1));
         const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         form.StoreToTask(task.get());
-        QVERIFY(task->DateTimeStart == At(2027, 3, 1, 9, 30));
-        QVERIFY(task->DateTimeEnd == At(2026, 12, 20, 17, 45));
+        QVERIFY(task->DateTimeStart() == At(2027, 3, 1, 9, 30));
+        QVERIFY(task->DateTimeEnd() == At(2026, 12, 20, 17, 45));
     }
 
     // Readable labels: each label's text is as wide as its own width, lies
@@ -302,8 +302,8 @@ private slots:
         QVERIFY(*answered);
         const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         form.StoreToTask(task.get());
-        QVERIFY(task->Title == text + typed.toStdU16String());
-        QVERIFY(task->Description == text);
+        QVERIFY(task->Title() == text + typed.toStdU16String());
+        QVERIFY(task->Description() == text);
         QVERIFY(TMessageBox::Recorded().isEmpty());
     }
 
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(result, mrOk);
         const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
         form.StoreToTask(task.get());
-        QCOMPARE(QString::fromStdU16String(task->Title), stored);
+        QCOMPARE(QString::fromStdU16String(task->Title()), stored);
     }
 
     void closesWithDesignedResult_data()

@@ -95,8 +95,8 @@ std::vector<std::u16string> Snapshot(const TfmMain& AWindow)
     std::vector<std::u16string> values;
     for (int i = 0; i < AWindow.Program()->TaskCount(); ++i) {
         const ComPtr<TAITask> task = AWindow.Program()->TaskAt(i);
-        values.push_back(task->GetText() + u"|" + QString::number(task->DateTimeStart, 'g', 17).toStdU16String() +
-                         u"|" + QString::number(task->DateTimeEnd, 'g', 17).toStdU16String());
+        values.push_back(task->GetText() + u"|" + QString::number(task->DateTimeStart(), 'g', 17).toStdU16String() +
+                         u"|" + QString::number(task->DateTimeEnd(), 'g', 17).toStdU16String());
     }
     return values;
 }
@@ -315,9 +315,9 @@ private slots:
         QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья", "Четвёртая"}));
         QCOMPARE(SelectedRow(*window), 1);
         const ComPtr<TAITask> added = window->Program()->TaskAt(3);
-        QVERIFY(added->Name == u"n4" && added->Description == u"c4");
-        QVERIFY(added->DateTimeStart == kClock);
-        QVERIFY(added->DateTimeEnd == At(2026, 12, 24, 8, 21, 11));
+        QVERIFY(added->Name() == u"n4" && added->Description() == u"c4");
+        QVERIFY(added->DateTimeStart() == kClock);
+        QVERIFY(added->DateTimeEnd() == At(2026, 12, 24, 8, 21, 11));
         QVERIFY(!window->findChild<TFormTask*>()); // the editor is gone
     }
 
@@ -331,9 +331,9 @@ private slots:
         QVERIFY(*answered);
         QCOMPARE(window->Program()->TaskCount(), 1);
         const ComPtr<TAITask> task = window->Program()->TaskAt(0);
-        QVERIFY(task->Name.empty() && task->Title.empty() && task->Description.empty());
-        QVERIFY(task->DateTimeStart == kClock);
-        QVERIFY(task->DateTimeEnd == kClock + OneHour);
+        QVERIFY(task->Name().empty() && task->Title().empty() && task->Description().empty());
+        QVERIFY(task->DateTimeStart() == kClock);
+        QVERIFY(task->DateTimeEnd() == kClock + OneHour);
         QCOMPARE(Titles(*window), QStringList({""}));
     }
 
@@ -357,8 +357,8 @@ private slots:
         QCOMPARE(Titles(*window), QStringList({"Первая", "Изменена", "Третья"}));
         QCOMPARE(SelectedRow(*window), 1);
         const ComPtr<TAITask> task = window->Program()->TaskAt(1);
-        QVERIFY(task->DateTimeStart == At(2026, 12, 1, 9, 30));
-        QVERIFY(task->DateTimeEnd == At(2026, 12, 16));
+        QVERIFY(task->DateTimeStart() == At(2026, 12, 1, 9, 30));
+        QVERIFY(task->DateTimeEnd() == At(2026, 12, 16));
         const auto after = Snapshot(*window);
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[2], before[2]);
@@ -459,14 +459,14 @@ private slots:
         const auto window = WindowOnThreeTasks(selected);
         QVERIFY(window);
         const ComPtr<TAITask> task = window->Program()->TaskAt(1);
-        const TDateTime start = task->DateTimeStart;
-        const TDateTime end = task->DateTimeEnd;
+        const TDateTime start = task->DateTimeStart();
+        const TDateTime end = task->DateTimeEnd();
         auto others = Snapshot(*window);
         others.erase(others.begin() + 1);
 
         Click(window->Panel1->findChild<QToolButton*>(button));
-        QVERIFY(task->DateTimeEnd == end + days);
-        QVERIFY(task->DateTimeStart == start);
+        QVERIFY(task->DateTimeEnd() == end + days);
+        QVERIFY(task->DateTimeStart() == start);
         auto othersAfter = Snapshot(*window);
         othersAfter.erase(othersAfter.begin() + 1);
         QCOMPARE(othersAfter, others);
@@ -479,7 +479,7 @@ private slots:
         const auto window = WindowOnThreeTasks(0);
         QVERIFY(window);
         for (int i = 0; i < 24; ++i) Click(window->sbHour);
-        const TDateTimeParts end = DecodeDateTime(window->Program()->TaskAt(0)->DateTimeEnd);
+        const TDateTimeParts end = DecodeDateTime(window->Program()->TaskAt(0)->DateTimeEnd());
         QVERIFY(end == (TDateTimeParts{2026, 12, 15, 8, 21, 11, 0}));
     }
 
@@ -489,7 +489,7 @@ private slots:
     {
         auto window = WindowOnThreeTasks();
         QVERIFY(window);
-        window->Program()->TaskAt(0)->Title = u"Café 漢 Ёлка";
+        window->Program()->TaskAt(0)->SetTitle(u"Café 漢 Ёлка");
         window->RefreshList();
         QCOMPARE(Titles(*window).first(), QStringLiteral("Caf? ? Ёлка"));
         window.reset();
@@ -523,7 +523,7 @@ private slots:
         window = NewWindow();
         QVERIFY(window);
         QCOMPARE(Titles(*window), QStringList({"Вторая", "Третья", "Четвёртая"}));
-        QVERIFY(window->Program()->TaskAt(1)->DateTimeEnd == At(2026, 12, 18, 11));
+        QVERIFY(window->Program()->TaskAt(1)->DateTimeEnd() == At(2026, 12, 18, 11));
     }
 };
 

@@ -20,8 +20,8 @@ int main(int argc, char** argv)
         file.Load(*list);
         for (int index = 0; index < list->Count(); ++index) {
             const ComPtr<TAITask> task = list->GetTask(index);
-            std::printf("%s\t%.17g\t%.17g\n", WideToUtf8(task->Name).c_str(), task->DateTimeStart,
-                        task->DateTimeEnd);
+            std::printf("%s\t%.17g\t%.17g\n", WideToUtf8(task->Name()).c_str(), task->DateTimeStart(),
+                        task->DateTimeEnd());
         }
         std::printf("unloaded\t%zu\n", file.Unloaded().size());
         const bool saved = !save || file.Save(*list).Ok();

@@ -48,7 +48,7 @@ void WriteBytes(const fs::path& APath, std::string_view ABytes)
 std::vector<std::u16string> TitlesOf(TAITaskList& AList)
 {
     std::vector<std::u16string> titles;
-    for (int i = 0; i < AList.Count(); ++i) titles.push_back(AList.GetTask(i)->Title);
+    for (int i = 0; i < AList.Count(); ++i) titles.push_back(AList.GetTask(i)->Title());
     return titles;
 }
 
@@ -131,12 +131,12 @@ TEST_F(TaskFileTest, TwoTasksRoundTripByteForByte)
     TTaskFile again(kPath);
     again.Load(*loaded);
     ASSERT_EQ(loaded->Count(), 2);
-    EXPECT_EQ(loaded->GetTask(0)->Title, u"title1");
-    EXPECT_EQ(loaded->GetTask(1)->Title, u"title2");
-    EXPECT_EQ(loaded->GetTask(0)->Name, u"name1");
-    EXPECT_EQ(loaded->GetTask(0)->Description, u"comment1");
-    EXPECT_EQ(loaded->GetTask(0)->DateTimeStart, kMorning);
-    EXPECT_EQ(loaded->GetTask(0)->DateTimeEnd, kMidnight);
+    EXPECT_EQ(loaded->GetTask(0)->Title(), u"title1");
+    EXPECT_EQ(loaded->GetTask(1)->Title(), u"title2");
+    EXPECT_EQ(loaded->GetTask(0)->Name(), u"name1");
+    EXPECT_EQ(loaded->GetTask(0)->Description(), u"comment1");
+    EXPECT_EQ(loaded->GetTask(0)->DateTimeStart(), kMorning);
+    EXPECT_EQ(loaded->GetTask(0)->DateTimeEnd(), kMidnight);
     EXPECT_TRUE(again.Unloaded().empty());
 
     ASSERT_TRUE(again.Save(*loaded).Ok());
@@ -178,9 +178,9 @@ TEST_F(TaskFileTest, ReadsLinesEndedByLfOrCrLf)
         TTaskFile file(kPath);
         file.Load(*list);
         ASSERT_EQ(list->Count(), 2);
-        EXPECT_EQ(list->GetTask(0)->Title, u"title1");
-        EXPECT_EQ(list->GetTask(0)->Name, u"name1");
-        EXPECT_EQ(list->GetTask(1)->DateTimeEnd, kMorning);
+        EXPECT_EQ(list->GetTask(0)->Title(), u"title1");
+        EXPECT_EQ(list->GetTask(0)->Name(), u"name1");
+        EXPECT_EQ(list->GetTask(1)->DateTimeEnd(), kMorning);
         list->Dispose();
     }
 }
@@ -339,8 +339,8 @@ TEST_F(TaskFileTest, TextsAreWindows1251OneBytePerLetter)
     ComPtr<TAITaskList> loaded = TAITaskList::Create(nullptr, 0);
     TTaskFile(kPath).Load(*loaded);
     ASSERT_EQ(loaded->Count(), 1);
-    EXPECT_EQ(loaded->GetTask(0)->Title, u"Задача");
-    EXPECT_EQ(loaded->GetTask(0)->Description, u"ёЁ €");
+    EXPECT_EQ(loaded->GetTask(0)->Title(), u"Задача");
+    EXPECT_EQ(loaded->GetTask(0)->Description(), u"ёЁ €");
     loaded->Dispose();
 }
 
@@ -351,8 +351,8 @@ TEST_F(TaskFileTest, LineBreakInsideATextIsWrittenAsABlank)
     EXPECT_EQ(ReadBytes(kPath), "1\r\n\r\na  b\r\nc d\r\ne f\r\n15.12.2026\r\n15.12.2026\r\n");
 }
 
-// A long list is written in pieces as it is made; the file is the same text
-// as the one made whole.
+// A long list, with a record larger than the pieces its text is made in: the
+// file is the same text as one made afresh, and reads back.
 TEST_F(TaskFileTest, LongListIsWrittenInPiecesByteForByte)
 {
     for (int i = 0; i < 3000; ++i) {
@@ -369,9 +369,9 @@ TEST_F(TaskFileTest, LongListIsWrittenInPiecesByteForByte)
     TTaskFile again(kPath);
     again.Load(*loaded);
     ASSERT_EQ(loaded->Count(), 3000);
-    EXPECT_EQ(loaded->GetTask(1500)->Description, std::u16string(400000, u'ж'));
-    EXPECT_EQ(loaded->GetTask(2999)->Name, u"Задача 2999");
-    EXPECT_EQ(DateTimeToStr(loaded->GetTask(2999)->DateTimeEnd), DateTimeToStr(FList->GetTask(2999)->DateTimeEnd));
+    EXPECT_EQ(loaded->GetTask(1500)->Description(), std::u16string(400000, u'ж'));
+    EXPECT_EQ(loaded->GetTask(2999)->Name(), u"Задача 2999");
+    EXPECT_EQ(DateTimeToStr(loaded->GetTask(2999)->DateTimeEnd()), DateTimeToStr(FList->GetTask(2999)->DateTimeEnd()));
     loaded->Dispose();
 }
 
@@ -380,7 +380,7 @@ TEST_F(TaskFileTest, DiskFullPartWayLeavesTheFileAsItWas)
     LoadText(kTwoTasks);
     for (int i = 0; i < 3000; ++i) AddTask(u"name", u"title", std::u16string(100, u'я'), kMorning, kMidnight);
     {
-        TFileSizeLimit limit(300000); // a few pieces get written first
+        TFileSizeLimit limit(300000); // part of the text gets written first
         EXPECT_EQ(FFile.Save(*FList).File.Errno, EFBIG);
     }
     EXPECT_EQ(ReadBytes(kPath), kTwoTasks);

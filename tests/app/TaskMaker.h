@@ -9,10 +9,10 @@ inline ComPtr<TAITask> MakeTask(std::u16string AName, std::u16string ATitle, std
                                 TDateTime AStart, TDateTime AEnd)
 {
     ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    task->Name = std::move(AName);
-    task->Title = std::move(ATitle);
-    task->Description = std::move(ADescription);
-    task->DateTimeStart = AStart;
-    task->DateTimeEnd = AEnd;
+    task->SetName(std::move(AName));
+    task->SetTitle(std::move(ATitle));
+    task->SetDescription(std::move(ADescription));
+    task->SetDateTimeStart(AStart);
+    task->SetDateTimeEnd(AEnd);
     return task;
 }

@@ -69,10 +69,10 @@ std::string ReadBytes(const fs::path& APath)
 ComPtr<TAITask> AddTask(TZMProgramTasks& AProgram, std::u16string ATitle)
 {
     ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    task->Name = u"name of " + ATitle;
-    task->Title = std::move(ATitle);
-    task->DateTimeStart = EncodeDateTime({2026, 12, 14, 7, 21, 11, 0});
-    task->DateTimeEnd = task->DateTimeStart + 1;
+    task->SetName(u"name of " + ATitle);
+    task->SetTitle(std::move(ATitle));
+    task->SetDateTimeStart(EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}));
+    task->SetDateTimeEnd(task->DateTimeStart() + 1);
     AProgram.Tasks()->Add(task);
     return task;
 }
@@ -151,8 +151,8 @@ TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
     TProgramHandle next = StartProgram();
     next->LoadTasks();
     ASSERT_EQ(next->TaskCount(), 2);
-    EXPECT_EQ(next->TaskAt(0)->Title, u"old");
-    EXPECT_EQ(next->TaskAt(1)->Title, u"Новая");
+    EXPECT_EQ(next->TaskAt(0)->Title(), u"old");
+    EXPECT_EQ(next->TaskAt(1)->Title(), u"Новая");
     EXPECT_TRUE(next->SaveTasks());
     EXPECT_NE(ReadBytes("DataBase/tasks.txt").find("\r\nbad\r\nbad\r\n\r\nnot a date\r\n"), std::string::npos);
 }

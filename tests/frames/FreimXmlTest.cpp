@@ -32,11 +32,11 @@ ComPtr<TAITask> SampleTask()
     ComPtr<TAITask> task = TAITask::Create(nullptr, 5000000000);
     task->SetType(12);
     task->SetDateTimeCreate(EncodeDateTime({2026, 12, 1, 8, 0, 0, 0}));
-    task->Name = u"n";
-    task->Title = u"Заголовок <b>";
-    task->Description = u"опис & ание";
-    task->DateTimeStart = EncodeDateTime({2026, 12, 14, 7, 21, 11, 0});
-    task->DateTimeEnd = EncodeDateTime({2026, 12, 14, 8, 21, 11, 0});
+    task->SetName(u"n");
+    task->SetTitle(u"Заголовок <b>");
+    task->SetDescription(u"опис & ание");
+    task->SetDateTimeStart(EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}));
+    task->SetDateTimeEnd(EncodeDateTime({2026, 12, 14, 8, 21, 11, 0}));
     return task;
 }
 
@@ -76,7 +76,7 @@ TEST_F(FreimXml, NoNodeGivesFalseAndChangesNothing)
     EXPECT_FALSE(task->SaveToXml(nullptr));
     EXPECT_FALSE(task->LoadFromXml(nullptr));
     EXPECT_EQ(task->Id(), 5000000000);
-    EXPECT_EQ(task->Title, u"Заголовок <b>");
+    EXPECT_EQ(task->Title(), u"Заголовок <b>");
 }
 
 TEST_F(FreimXml, ATaskWritesItsChildrenInTheDesignedOrder)
@@ -111,7 +111,7 @@ TEST_F(FreimXml, SavingTwiceReplacesTheValuesInPlace)
     const TXmlRoot node = MakeXmlRoot();
     ComPtr<TAITask> task = SampleTask();
     ASSERT_TRUE(task->SaveToXml(node.get()));
-    task->Title = u"second";
+    task->SetTitle(u"second");
     task->SetId(9);
     ASSERT_TRUE(task->SaveToXml(node.get()));
     EXPECT_EQ(node->ChildCount(), 9u);
@@ -134,11 +134,11 @@ TEST_F(FreimXml, ATaskRoundTripsThroughTheElementText)
     EXPECT_EQ(copy->Type(), original->Type());
     // The float text keeps 15 significant digits: exact to the millisecond.
     EXPECT_EQ(DecodeDateTime(copy->DateTimeCreate()), DecodeDateTime(original->DateTimeCreate()));
-    EXPECT_EQ(copy->Name, original->Name);
-    EXPECT_EQ(copy->Title, original->Title);
-    EXPECT_EQ(copy->Description, original->Description);
-    EXPECT_EQ(DecodeDateTime(copy->DateTimeStart), DecodeDateTime(original->DateTimeStart));
-    EXPECT_EQ(DecodeDateTime(copy->DateTimeEnd), DecodeDateTime(original->DateTimeEnd));
+    EXPECT_EQ(copy->Name(), original->Name());
+    EXPECT_EQ(copy->Title(), original->Title());
+    EXPECT_EQ(copy->Description(), original->Description());
+    EXPECT_EQ(DecodeDateTime(copy->DateTimeStart()), DecodeDateTime(original->DateTimeStart()));
+    EXPECT_EQ(DecodeDateTime(copy->DateTimeEnd()), DecodeDateTime(original->DateTimeEnd()));
 }
 
 TEST_F(FreimXml, LoadingClearsTheFrameFieldsAndKeepsMissingTexts)
@@ -149,7 +149,7 @@ TEST_F(FreimXml, LoadingClearsTheFrameFieldsAndKeepsMissingTexts)
     ComPtr<TAIFreimNamed> named = TAIFreimNamed::Create(nullptr, 42);
     named->SetType(3);
     named->SetDateTimeCreate(100.5);
-    named->Name = u"kept";
+    named->SetName(u"kept");
     ASSERT_TRUE(named->Load());
 
     ASSERT_TRUE(named->LoadFromXml(node.get()));
@@ -157,8 +157,8 @@ TEST_F(FreimXml, LoadingClearsTheFrameFieldsAndKeepsMissingTexts)
     EXPECT_EQ(named->Type(), 0);
     EXPECT_EQ(named->DateTimeCreate(), 0.0);
     EXPECT_FALSE(named->Loaded());
-    EXPECT_EQ(named->Name, u"kept");
-    EXPECT_EQ(named->Title, u"from xml");
+    EXPECT_EQ(named->Name(), u"kept");
+    EXPECT_EQ(named->Title(), u"from xml");
     EXPECT_TRUE(node->HasChild(u"Connects")); // added by the load
 }
 
@@ -168,10 +168,10 @@ TEST_F(FreimXml, LoadingATaskKeepsMissingDateTimes)
     WordBool ok;
     node->WriteDateTime(u"DateTimeEnd", 46000.25, ok);
     ComPtr<TAITask> task = SampleTask();
-    const TDateTime start = task->DateTimeStart;
+    const TDateTime start = task->DateTimeStart();
     ASSERT_TRUE(task->LoadFromXml(node.get()));
-    EXPECT_EQ(task->DateTimeEnd, 46000.25);
-    EXPECT_EQ(task->DateTimeStart, start);
+    EXPECT_EQ(task->DateTimeEnd(), 46000.25);
+    EXPECT_EQ(task->DateTimeStart(), start);
 }
 
 TEST_F(FreimXml, ListsLoadOnlyTheirFrameFields)

@@ -9,9 +9,9 @@ TEST(TAIFreimNamed, ANewNamedFrameHasEmptyTexts)
 {
     const auto freim = TAIFreimNamed::Create(nullptr, 4);
     EXPECT_EQ(freim->Id(), 4);
-    EXPECT_EQ(freim->Name, u"");
-    EXPECT_EQ(freim->Title, u"");
-    EXPECT_EQ(freim->Description, u"");
+    EXPECT_EQ(freim->Name(), u"");
+    EXPECT_EQ(freim->Title(), u"");
+    EXPECT_EQ(freim->Description(), u"");
     EXPECT_EQ(freim->GetText(), u"");
 }
 
@@ -19,9 +19,9 @@ TEST(TAIFreimNamed, ClearResetsTheFrameButKeepsItsTexts)
 {
     const ComPtr<TFakeSource> source(new TFakeSource);
     const auto freim = TAIFreimNamed::Create(source, 21);
-    freim->Name = u"Отчёт";
-    freim->Title = u"Квартальный отчёт";
-    freim->Description = u"до пятницы";
+    freim->SetName(u"Отчёт");
+    freim->SetTitle(u"Квартальный отчёт");
+    freim->SetDescription(u"до пятницы");
     ASSERT_EQ(freim->SetType(128), S_OK);
     ASSERT_EQ(freim->SetDateTimeCreate(46000.0), S_OK);
 
@@ -32,9 +32,9 @@ TEST(TAIFreimNamed, ClearResetsTheFrameButKeepsItsTexts)
     EXPECT_EQ(freim->DateTimeCreate(), 0.0);
     EXPECT_FALSE(freim->Source());
     EXPECT_EQ(source->RefCount(), 1u);
-    EXPECT_EQ(freim->Name, u"Отчёт");
-    EXPECT_EQ(freim->Title, u"Квартальный отчёт");
-    EXPECT_EQ(freim->Description, u"до пятницы");
+    EXPECT_EQ(freim->Name(), u"Отчёт");
+    EXPECT_EQ(freim->Title(), u"Квартальный отчёт");
+    EXPECT_EQ(freim->Description(), u"до пятницы");
 }
 
 TEST(TAIFreimNamed, AnswersAsAFrameOnItsInterface)

@@ -1,12 +1,17 @@
 #include "FrameFakes.h"
 #include "frames/aiFreim.h"
+#include "frames/aiTask.h"
 #include "platform/AnsiText.h"
+#include "xml/XmlNode.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -388,6 +393,73 @@ TEST(TAIFreim, AnErrorInsideAnOperationBecomesUnexpected)
     IUnknown* connects = reinterpret_cast<IUnknown*>(&connects);
     EXPECT_EQ(freim->GetConnects(&connects), static_cast<HRESULT>(0x8000FFFFu));
     EXPECT_EQ(connects, nullptr);
+}
+
+// Whatever is kept made from a frame (a task's record in the task file)
+// holds while the frame's stamp stays: so every change of a field takes a
+// new one, a value set again included, and reading takes none.
+TEST(TAIFreim, EveryChangeOfAFieldTakesANewStamp)
+{
+    const ComPtr<TFakeSource> source(new TFakeSource);
+    const ComPtr<TFakeData> data(new TFakeData);
+    const TXmlRoot node = MakeXmlRoot();
+    bool destroyed = false;
+    WordBool flag = wbFalse;
+    struct TCase {
+        const char* Meaning;
+        std::function<void(TAITask&)> Change;
+    };
+    const TCase cases[] = {
+        {"Name", [](TAITask& ATask) { ATask.SetName(u"n"); }},
+        {"Title", [](TAITask& ATask) { ATask.SetTitle(u"t"); }},
+        {"Description", [](TAITask& ATask) { ATask.SetDescription(u"d"); }},
+        {"DateTimeStart", [](TAITask& ATask) { ATask.SetDateTimeStart(46000); }},
+        {"DateTimeEnd", [](TAITask& ATask) { ATask.SetDateTimeEnd(46001); }},
+        {"the same title again", [](TAITask& ATask) { ATask.SetTitle(ATask.Title()); }},
+        {"Id", [](TAITask& ATask) { ATask.SetId(5); }},
+        {"Type", [](TAITask& ATask) { ATask.SetType(3); }},
+        {"DateTimeCreate", [](TAITask& ATask) { ATask.SetDateTimeCreate(1.5); }},
+        {"SetValues", [&](TAITask& ATask) { ATask.SetValues(6, 4, 2.5, {}, &flag); }},
+        {"Source", [&](TAITask& ATask) { ATask.SetSource(source.get()); }},
+        {"Data", [&](TAITask& ATask) { ATask.SetData(data); }},
+        {"Connects", [&](TAITask& ATask) { ATask.SetConnects(std::make_unique<TFakeConnects>(destroyed)); }},
+        {"Clear", [](TAITask& ATask) { ATask.Clear(); }},
+        {"Unload", [](TAITask& ATask) { ATask.Unload(); }},
+        {"LoadFromXml", [&](TAITask& ATask) { ATask.LoadFromXml(node.get()); }},
+    };
+    const ComPtr<TAITask> task = TAITask::Create(nullptr, 1);
+    for (const TCase& c : cases) {
+        const std::uint64_t before = task->ChangeStamp();
+        c.Change(*task);
+        EXPECT_GT(task->ChangeStamp(), before) << c.Meaning;
+    }
+
+    const std::uint64_t stamp = task->ChangeStamp();
+    std::u16string id;
+    TDateTime created = 0;
+    (void)task->GetText();
+    (void)task->GetId(&id);
+    (void)task->GetDateTimeCreate(&created);
+    (void)task->SaveToXml(node.get());
+    EXPECT_EQ(task->ChangeStamp(), stamp);
+}
+
+// Not even a frame made in the memory of a freed one, nor frames made on
+// several threads at once.
+TEST(TAIFreim, NoTwoFramesShareAStamp)
+{
+    constexpr int kThreads = 4, kFrames = 2000;
+    std::vector<std::vector<std::uint64_t>> stamps(kThreads);
+    std::vector<std::thread> threads;
+    for (std::vector<std::uint64_t>& own : stamps)
+        threads.emplace_back([&own] {
+            for (int i = 0; i < kFrames; ++i) own.push_back(TAITask::Create(nullptr, 0)->ChangeStamp());
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::uint64_t> distinct;
+    for (const std::vector<std::uint64_t>& own : stamps) distinct.insert(own.begin(), own.end());
+    EXPECT_EQ(distinct.size(), std::size_t{kThreads * kFrames});
+    EXPECT_EQ(distinct.count(0), 0u);
 }
 
 TEST(XmlElement, WrapsTheValueWithoutEscaping)

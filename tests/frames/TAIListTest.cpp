@@ -123,6 +123,44 @@ TEST_F(TAIListAbc, ClearRemovesTheEntriesOnly)
     EXPECT_TRUE(list->Refresh());
 }
 
+TEST_F(TAIListAbc, AddDeleteAndClearTakeNewStamps)
+{
+    std::uint64_t stamp = list->ChangeStamp();
+    const auto changed = [&] {
+        const bool result = list->ChangeStamp() > stamp;
+        stamp = list->ChangeStamp();
+        return result;
+    };
+    list->Add(TAIFreim::Create(nullptr, 13));
+    EXPECT_TRUE(changed()) << "Add";
+    list->Delete(0);
+    EXPECT_TRUE(changed()) << "Delete";
+    list->Delete(10);
+    EXPECT_FALSE(changed()) << "Delete outside the list";
+    (void)list->GetFreim(0);
+    (void)list->HeldFreim(0);
+    EXPECT_FALSE(changed()) << "reading";
+    list->Clear();
+    EXPECT_TRUE(changed()) << "Clear";
+}
+
+// For walks over the whole list: no counted reference, no question to the
+// source.
+TEST(TAIList, HeldFreimNeitherCountsNorAsks)
+{
+    const ComPtr<TFakeSource> source(new TFakeSource);
+    source->Frames[7] = TAIFreim::Create(nullptr, 7);
+    const auto stored = MakeStoredList(source);
+    const ComPtr<TAIFreim> held = TAIFreim::Create(nullptr, 8);
+    stored->AddId(7);
+    stored->Add(held);
+    EXPECT_EQ(stored->HeldFreim(0), nullptr);
+    EXPECT_TRUE(source->Asked.empty());
+    EXPECT_EQ(stored->HeldFreim(1), held.get());
+    EXPECT_EQ(held->RefCount(), 2u);
+    for (const int index : {-1, 2, INT32_MIN}) EXPECT_EQ(stored->HeldFreim(index), nullptr) << index;
+}
+
 TEST_F(TAIListAbc, TheListsEndFreesTheFramesOnlyItHeld)
 {
     a = nullptr;

@@ -73,7 +73,7 @@ TEST_F(TAITaskListAbc, DeleteLeavesTheOthersInOrderAndTheTaskToItsHolders)
     EXPECT_EQ(tasks->GetTask(0), b);
     EXPECT_EQ(tasks->GetTask(1), c);
     EXPECT_EQ(alive, 3); // the task a still exists
-    heldA->Title = u"still usable";
+    heldA->SetTitle(u"still usable");
     EXPECT_EQ(heldA->RefCount(), 1u);
 
     EXPECT_FALSE(tasks->Delete(2));
@@ -94,8 +94,18 @@ TEST_F(TAITaskListAbc, IndexesOutsideTheListChangeNothing)
 
 TEST_F(TAITaskListAbc, TasksAreChangedInPlace)
 {
-    tasks->GetTask(1)->DateTimeEnd += OneHour;
-    EXPECT_DOUBLE_EQ(b->DateTimeEnd, OneHour);
+    const ComPtr<TAITask> task = tasks->GetTask(1);
+    task->SetDateTimeEnd(task->DateTimeEnd() + OneHour);
+    EXPECT_DOUBLE_EQ(b->DateTimeEnd(), OneHour);
+}
+
+TEST_F(TAITaskListAbc, HeldTaskIsTheTaskWithoutACountedReference)
+{
+    EXPECT_EQ(tasks->HeldTask(1), b.get());
+    EXPECT_EQ(b->RefCount(), 2u);
+    for (const int index : {-1, 3}) EXPECT_EQ(tasks->HeldTask(index), nullptr) << index;
+    tasks->Dispose();
+    EXPECT_EQ(tasks->HeldTask(0), nullptr);
 }
 
 TEST_F(TAITaskListAbc, ClearResetsTheFrameAndKeepsTheTasks)

@@ -152,6 +152,34 @@ TEST_F(AnsiTextTest, AppendingKeepsWhatIsThereInEveryCodePage)
     }
 }
 
+// A CR or an LF anywhere in a one-line text, in a block or in the tail,
+// beside letters that take each way of conversion, becomes a blank; what was
+// in the buffer before stays as it was.
+TEST_F(AnsiTextTest, OneLineTextsHaveTheirBreaksBlanked)
+{
+    const std::u16string backgrounds[] = {u"a", u"ж", u"№", u"中"};
+    for (const char* codePage : {"WINDOWS-1251", "UTF-8", "KOI8-R"}) {
+        SetAnsiCodePage(codePage);
+        for (const std::u16string& background : backgrounds) {
+            for (const char16_t brk : {u'\r', u'\n'}) {
+                for (std::size_t at = 0; at <= 20; ++at) {
+                    std::u16string text, blanked;
+                    for (std::size_t i = 0; i < 20; ++i) {
+                        text += i == at ? std::u16string(1, brk) : background;
+                        blanked += i == at ? std::u16string(u" ") : background;
+                    }
+                    std::string line = "x\r\n";
+                    AppendWideToAnsiOneLine(line, text);
+                    ASSERT_EQ(line, "x\r\n" + WideToAnsi(blanked)) << codePage << " at " << at;
+                }
+            }
+        }
+        std::string line;
+        AppendWideToAnsiOneLine(line, u"plain текст");
+        EXPECT_EQ(line, WideToAnsi(u"plain текст")) << codePage;
+    }
+}
+
 TEST_F(AnsiTextTest, Utf8CodePageIsUtf8)
 {
     SetAnsiCodePage("UTF-8");

@@ -73,6 +73,30 @@ TEST(DateTimeEncode, SerialDaysCountFrom30December1899)
     EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0, 0), 0.5);
 }
 
+// Every day of the calendar, counted through by hand, decodes to its date
+// and encodes back to its serial.
+TEST(DateTimeDecode, EveryDayOfTheCalendarDecodesToItsDate)
+{
+    const auto daysIn = [](int AYear, int AMonth) {
+        static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = AYear % 4 == 0 && (AYear % 100 != 0 || AYear % 400 == 0);
+        return AMonth == 2 && leap ? 29 : kDays[AMonth - 1];
+    };
+    TDateTimeParts date{1, 1, 1};
+    for (int serial = -693593; serial <= 2958465; ++serial) {
+        ASSERT_EQ(DecodeDateTime(serial), date) << serial;
+        ASSERT_EQ(EncodeDate(date.Year, date.Month, date.Day), serial);
+        if (++date.Day > daysIn(date.Year, date.Month)) {
+            date.Day = 1;
+            if (++date.Month > 12) {
+                date.Month = 1;
+                ++date.Year;
+            }
+        }
+    }
+    EXPECT_EQ(date, (TDateTimeParts{10000, 1, 1}));
+}
+
 TEST(DateTimeEncode, InvalidPartsAreRefused)
 {
     struct TCase {
