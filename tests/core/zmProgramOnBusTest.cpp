@@ -2,17 +2,21 @@
 // started by D-Bus activation: the messages of Init with no core installed,
 // a working core and a core without Work, word for word and in order, and
 // what the core lists; Connect and Disconnect over a run, as the core sees
-// them; the core's description found beside the build's program file.
+// them; Connect after the core stopped answering or was killed; the core's
+// description found beside the build's program file.
 #include "core/zmProgram.h"
 #include "ipc/BusTransport.h"
 
 #include "CoreTestSupport.h"
 #include "PrivateBus.h"
+#include "ProgramRun.h" // WaitUntil
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -178,6 +182,53 @@ TEST_F(ZMProgramOnBusTest, ConnectAndDisconnectOverARun)
     EXPECT_EQ(GMessages, (std::vector<TMessage>{kConfigAttached, kInfoAttached, kWorkAttached, kInitialised}));
     EXPECT_EQ(ListedModules(), "0\tZM_Tasks\t(client *, registered 3 times)\n");
 }
+
+// A core that stops answering costs one timeout, after which Connect fails
+// at once; a core that was killed is started anew by the bus and takes the
+// module again.
+struct TLostCoreCase {
+    const char* Name;
+    int Signal;
+    TMessage Reported; // by each of two Connects
+    std::uint64_t TimedOut;
+    std::string Listed;
+};
+
+void PrintTo(const TLostCoreCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class LostCoreTest : public ZMProgramOnBusTest, public ::testing::WithParamInterface<TLostCoreCase> {};
+
+TEST_P(LostCoreTest, ConnectAfterTheCoreWasLost)
+{
+    const TLostCoreCase& c = GetParam();
+    StartBus({"Config", "Info", "Work"});
+    const auto program = NewProgram();
+    program->Init();
+    const QString work = QString::fromStdString(ClassIdToBusName(CLASS_CoCore_Work));
+    const pid_t core = FBus->PidOf(work);
+    ASSERT_GT(core, 0);
+    ASSERT_EQ(kill(core, c.Signal), 0);
+    if (c.Signal == SIGKILL) {
+        ASSERT_TRUE(WaitUntil([&] { return FBus->PidOf(work) != core; }));
+    }
+
+    GMessages.clear();
+    const TBusCallStatistics before = FBusScope->Transport().Statistics();
+    program->Connect();
+    program->Connect();
+    EXPECT_EQ(GMessages, (std::vector<TMessage>{c.Reported, c.Reported}));
+    EXPECT_EQ(FBusScope->Transport().Statistics().TimedOut - before.TimedOut, c.TimedOut);
+    EXPECT_EQ(ListedModules(), c.Listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostCoreTest,
+                         ::testing::Values(TLostCoreCase{"Stopped", SIGSTOP, kNotInitialised, 1, ""},
+                                           TLostCoreCase{"Killed", SIGKILL, kInitialised, 0,
+                                                         "0\tZM_Tasks\t(client *, registered 2 times)\n"}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // Run from the build tree, the program finds the core's description the
 // build made, not one installed on the machine.
