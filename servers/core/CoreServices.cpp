@@ -6,6 +6,8 @@
 
 #include <QDBusMessage>
 
+#include <iterator>
+
 namespace {
 
 constexpr GUID kClassConfig = GUID::Parse("{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
@@ -22,6 +24,9 @@ constexpr TEarlyBound kServiceCommon{"ZM.Core.IService_Common", "{676B4259-3028-
 constexpr TEarlyBound kCoreInfo{"ZM.Core.ICore_Info", "{143BA1BB-9025-4602-981D-F8410D635847}"};
 constexpr TEarlyBound kCoreConfig{"ZM.Core.ICore_Config", "{CB8C67C3-30E5-41FA-846D-78F93654B3B4}"};
 constexpr TEarlyBound kCoreWork{"ZM.Core.ICore_Work", "{CBFE3A56-D412-421B-AAD7-FDEF2C0DF3EF}"};
+
+// In the order of kCoreServices.
+constexpr std::string_view kServiceNames[] = {"Config", "Info", "Work"};
 
 QList<TEarlyBound> EarlyBoundOf(TCoreService AService)
 {
@@ -70,6 +75,28 @@ TBusInterface AutomationInterface(TModuleRegistry& ARegistry)
 }
 
 } // namespace
+
+std::optional<std::vector<TCoreService>> ParseCoreServices(std::string_view AList)
+{
+    bool named[std::size(kCoreServices)] = {};
+    for (std::size_t start = 0; start <= AList.size();) {
+        std::size_t end = AList.find(',', start);
+        if (end == std::string_view::npos) end = AList.size();
+        const std::string_view name = AList.substr(start, end - start);
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kCoreServices); ++i)
+            if (name == kServiceNames[i]) {
+                if (named[i]) return std::nullopt;
+                named[i] = known = true;
+            }
+        if (!known) return std::nullopt;
+        start = end + 1;
+    }
+    std::vector<TCoreService> services;
+    for (std::size_t i = 0; i < std::size(kCoreServices); ++i)
+        if (named[i]) services.push_back(kCoreServices[i]);
+    return services;
+}
 
 std::string CoreBusName(TCoreService AService)
 {

@@ -13,10 +13,17 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 enum class TCoreService { Config, Info, Work };
 inline constexpr TCoreService kCoreServices[] = {TCoreService::Config, TCoreService::Info, TCoreService::Work};
+
+// The services named in AList, comma-separated ("Config,Info"), in the order
+// of kCoreServices; none for an empty list, an unknown or a repeated name.
+std::optional<std::vector<TCoreService>> ParseCoreServices(std::string_view AList);
 
 // The bus name of the service's class identifier (CoCore_Config ...).
 std::string CoreBusName(TCoreService AService);

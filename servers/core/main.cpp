@@ -12,17 +12,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: zm-core [--list | --names | --interfaces | --help]\n"
-    "  (no option)   serve the core's Config, Info and Work services on the session bus\n"
-    "  --list        print the modules registered with the running core\n"
-    "  --names       print the bus names the core owns, one a line\n"
-    "  --interfaces  print the D-Bus description of the core's interfaces\n";
+    "Usage: zm-core [--services LIST | --list | --names | --interfaces | --help]\n"
+    "  (no option)        serve the core's Config, Info and Work services on the session bus\n"
+    "  --services LIST    serve only the services named, comma-separated (Config,Info)\n"
+    "  --list             print the modules registered with the running core\n"
+    "  --names            print the bus names of all three services, one a line\n"
+    "  --interfaces       print the D-Bus description of the core's interfaces\n";
 
 int PrintNames()
 {
@@ -65,14 +67,14 @@ int PrintModules()
     return 0;
 }
 
-int Serve(QCoreApplication& AApp)
+int Serve(QCoreApplication& AApp, const std::vector<TCoreService>& AServices)
 {
     TModuleRegistry registry;
     const QDBusConnection bus = ServerBus();
     TClientDepartures departures(bus, [&registry](const QString& AClient) { registry.Forget(AClient); });
     std::vector<std::unique_ptr<TBusService>> services;
     QList<TServedName> served;
-    for (TCoreService service : kCoreServices) {
+    for (TCoreService service : AServices) {
         services.push_back(std::make_unique<TBusService>(CoreInterfaces(service, registry)));
         served.push_back({CoreBusName(service), services.back().get()});
     }
@@ -86,8 +88,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zm-core"));
     RegisterModuleBusTypes();
-    if (argc == 1) return Serve(app);
+    if (argc == 1) return Serve(app, {std::begin(kCoreServices), std::end(kCoreServices)});
     const char* option = argv[1];
+    if (argc == 3 && std::strcmp(option, "--services") == 0)
+        if (const auto services = ParseCoreServices(argv[2])) return Serve(app, *services);
     if (argc == 2 && std::strcmp(option, "--list") == 0) return PrintModules();
     if (argc == 2 && std::strcmp(option, "--names") == 0) return PrintNames();
     if (argc == 2 && std::strcmp(option, "--interfaces") == 0) return PrintInterfaces();

@@ -5,144 +5,29 @@
 #include "platform/AnsiText.h"
 
 #include "PrivateBus.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifndef ZM_TASKS_EXE
 #error "ZM_TASKS_EXE must name the ZM_Tasks program"
 #endif
 
-extern char** environ;
-
 namespace {
-
-using namespace std::chrono_literals;
-
-// Bounds for a program that hangs; no test measures its speed.
-constexpr auto kPatience = 60s;
-
-std::string ReadFile(const std::filesystem::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const std::filesystem::path& APath, const std::string& AText)
 {
     std::ofstream(APath, std::ios::binary) << AText;
 }
-
-// The environment of this test, with the program's own settings on top, no
-// display and the session bus at ABusAddress, so the run is the same on every
-// machine.
-std::vector<std::string> ChildEnvironment(const std::string& ABusAddress, const std::vector<std::string>& AExtra)
-{
-    const std::vector<std::string> dropped = {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
-                                              "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="};
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        bool drop = false;
-        for (const std::string& prefix : dropped) drop = drop || text.rfind(prefix, 0) == 0;
-        if (!drop) result.push_back(text);
-    }
-    result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
-                                 "DBUS_SESSION_BUS_ADDRESS=" + ABusAddress});
-    result.insert(result.end(), AExtra.begin(), AExtra.end());
-    return result;
-}
-
-class TProgramRun {
-public:
-    struct TOptions {
-        std::vector<std::string> Environment; // added to the test's own
-        std::string Program = ZM_TASKS_EXE;
-        bool AsNobody = false; // as root: run as nobody, so file modes hold
-        std::string BusAddress = kNoSessionBusAddress;
-    };
-
-    // Starts ZM_Tasks with ADir as its current directory.
-    explicit TProgramRun(const std::filesystem::path& ADir) : TProgramRun(ADir, TOptions{}) {}
-    TProgramRun(const std::filesystem::path& ADir, TOptions AOptions)
-    {
-        std::vector<std::string> environment = ChildEnvironment(AOptions.BusAddress, AOptions.Environment);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        char* argv[] = {AOptions.Program.data(), nullptr};
-        FPid = fork();
-        if (FPid == 0) {
-            if (AOptions.AsNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-            if (chdir(ADir.c_str()) == 0) execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
-    }
-    ~TProgramRun()
-    {
-        if (FPid > 0 && !FExited) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-
-    pid_t Pid() const { return FPid; }
-
-    // True once the program handles ASignal itself (its SigCgt mask): from
-    // then on the signal closes it the normal way. False when it ended first.
-    bool WaitHandles(int ASignal)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Exited()) return false;
-            std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
-            for (std::string line; std::getline(status, line);) {
-                if (line.rfind("SigCgt:", 0) == 0 &&
-                    (std::stoull(line.substr(7), nullptr, 16) >> (ASignal - 1)) & 1u)
-                    return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    // The wait status once the program ended, or -1 when it did not.
-    int WaitExit()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Exited()) return FStatus;
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-private:
-    bool Exited()
-    {
-        if (!FExited && waitpid(FPid, &FStatus, WNOHANG) == FPid) FExited = true;
-        return FExited;
-    }
-
-    pid_t FPid = -1;
-    bool FExited = false;
-    int FStatus = 0;
-};
 
 // LF line ends and a filled separator line: the program reads both, and
 // writes CR LF and empty separators, so a rewritten file differs.
@@ -160,15 +45,15 @@ TEST_P(MainProcessTest, SignalSavesTasksAndExitsWithZero)
     std::filesystem::create_directory(dir / "DataBase");
     WriteFile(dir / "DataBase/tasks.txt", kWrittenByHand);
 
-    TProgramRun run(dir.path());
+    TProgramRun run(ZM_TASKS_EXE, dir.path());
     ASSERT_GT(run.Pid(), 0);
     ASSERT_TRUE(run.WaitHandles(GetParam())) << "ZM_Tasks ended before it handled the signal";
     ASSERT_EQ(kill(run.Pid(), GetParam()), 0);
-    const int status = run.WaitExit();
+    const int status = run.WaitEnd();
     ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(dir / "DataBase/tasks.txt"), kWrittenByProgram);
+    EXPECT_EQ(ReadFileText(dir / "DataBase/tasks.txt"), kWrittenByProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProcessTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -182,13 +67,13 @@ TEST(MainProcessOnBusTest, ProgramMessagesReachTheLogService)
 {
     TempDir dir;
     TPrivateBus bus(dir.path());
-    TProgramRun run(dir.path(), {.BusAddress = bus.Address()});
+    TProgramRun run(ZM_TASKS_EXE, dir.path(), TProgramRunOptions{.BusAddress = bus.Address()});
     ASSERT_TRUE(run.WaitHandles(SIGTERM)) << "ZM_Tasks ended before it handled the signal";
     ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
-    const int status = run.WaitExit();
+    const int status = run.WaitEnd();
     ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    const std::string log = ReadFile(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
+    const std::string log = ReadFileText(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
     EXPECT_NE(log.find(" ZM_Tasks#1 type 3 group 3: Программа инициализирована\n"), std::string::npos) << log;
 }
 
@@ -203,18 +88,15 @@ struct TRunFolder {
         std::filesystem::create_directories(Dir / "state");
         std::filesystem::permissions(Dir / "state", std::filesystem::perms::all);
     }
-    TProgramRun::TOptions Options(bool AAsNobody) const
+    TProgramRunOptions Options(bool AAsNobody) const
     {
-        return {{"XDG_STATE_HOME=" + (Dir / "state").string()}, Program.string(), AAsNobody};
+        return {.Environment = {"XDG_STATE_HOME=" + (Dir / "state").string()}, .AsNobody = AAsNobody};
     }
     // Waits until the program's log holds AText (bounded); the log so far.
     std::string WaitForLog(const std::string& AText) const
     {
         std::string log;
-        for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-             log.find(AText) == std::string::npos && std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(10ms))
-            log = ReadFile(Dir / "Logs/ZM_Tasks.log");
+        WaitUntil([&] { return (log = ReadFileText(Dir / "Logs/ZM_Tasks.log")).find(AText) != std::string::npos; });
         return log;
     }
 
@@ -243,21 +125,21 @@ TEST(MainProcessStoreTest, SigtermWithUnsavedTasksAndAnUnwritableFileKeepsTheEme
                                                            std::filesystem::perms::others_read |
                                                            std::filesystem::perms::others_exec);
 
-    TProgramRun program(run.Dir.path(), run.Options(true));
+    TProgramRun program(run.Program, run.Dir.path(), run.Options(true));
     ASSERT_TRUE(program.WaitHandles(SIGTERM)) << "ZM_Tasks ended before it handled the signal";
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
+    const int status = program.WaitEnd();
     ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
 
-    EXPECT_EQ(ReadFile(run.Dir / "DataBase/tasks.txt"), "1\r\n" + records);
+    EXPECT_EQ(ReadFileText(run.Dir / "DataBase/tasks.txt"), "1\r\n" + records);
     std::vector<std::filesystem::path> copies;
     for (const auto& entry : std::filesystem::directory_iterator(run.Dir / "state/ZM_Tasks"))
         copies.push_back(entry.path());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadFile(copies[0]), "2\r\n" + records);
-    const std::string log = ReadFile(run.Dir / "Logs/ZM_Tasks.log");
+    EXPECT_EQ(ReadFileText(copies[0]), "2\r\n" + records);
+    const std::string log = ReadFileText(run.Dir / "Logs/ZM_Tasks.log");
     EXPECT_NE(log.find(Ansi("Задания записаны в аварийную копию \"") + copies[0].string() + "\""), std::string::npos)
         << log;
 }
@@ -270,12 +152,12 @@ TEST(MainProcessStoreTest, FifoTaskFileNeitherBlocksTheStartNorIsTouched)
     TRunFolder run;
     ASSERT_EQ(mkfifo((run.Dir / "DataBase/tasks.txt").c_str(), 0600), 0);
 
-    TProgramRun program(run.Dir.path(), run.Options(false));
+    TProgramRun program(run.Program, run.Dir.path(), run.Options(false));
     const std::string told = Ansi("не прочитан и не будет изменён");
     const std::string log = run.WaitForLog(told);
     ASSERT_NE(log.find(told), std::string::npos) << "the start did not get past the task file: " << log;
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
-    const int status = program.WaitExit();
+    const int status = program.WaitEnd();
     ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0); // nothing was added, so nothing is missing

@@ -1,9 +1,13 @@
-// The real ZM_Tasks program writes its start-up lines (with no core to
-// connect to) to Logs/ZM_Tasks.log beside its program file, in the ANSI code
-// page, and leaves quietly: a shutdown signal ends it with 0 and adds nothing
-// to the log, also when the DEBUG switch shows the log window.
+// The real ZM_Tasks program writes its start-up lines to Logs/ZM_Tasks.log
+// beside its program file, in the ANSI code page, and leaves quietly: a
+// shutdown signal ends it with 0 and adds nothing to the log, also when the
+// DEBUG switch shows the log window. Without a session bus there is no core
+// to connect to; on a private bus whose services are the build's, the start
+// connects, and the log service's file has the same messages.
 #include "platform/AnsiText.h"
 
+#include "LogServiceFile.h"
+#include "PrivateBus.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 
@@ -11,6 +15,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -32,7 +38,7 @@ std::string LinePattern(const char* ALabel, const std::string& AText)
 // The start-up without a core to connect to: the connection's start, each
 // service failing twice, the connection not initialised, then the program's
 // own last notice.
-std::string StartUpLines()
+std::string NoCoreStartUpLines()
 {
     std::string lines = LinePattern("INFO   ", WideToAnsi(u"Инициализация соединения с ядром"));
     for (int round = 0; round < 2; ++round)
@@ -44,7 +50,30 @@ std::string StartUpLines()
     return lines + LinePattern("INFO   ", WideToAnsi(u"Программа инициализирована"));
 }
 
-class ProgramLogFileTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+// The start-up with a working core, every line a notice.
+const std::vector<std::u16string> kConnectedStartUp = {
+    u"Инициализация соединения с ядром", u"Присоединились к Config ядра ZM",    u"Присоединились к Info ядра ZM",
+    u"Присоединились к Work ядра ZM",    u"Соединение с ядром инициализировано", u"Программа инициализирована"};
+
+std::string ConnectedStartUpLines()
+{
+    std::string lines;
+    for (const std::u16string& text : kConnectedStartUp) lines += LinePattern("INFO   ", WideToAnsi(text));
+    return lines;
+}
+
+struct TStartCase {
+    const char* Name;
+    std::vector<std::string> Params;
+    bool OnBus; // a private bus whose services are the build's
+};
+
+void PrintTo(const TStartCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ProgramLogFileTest : public ::testing::TestWithParam<TStartCase> {};
 
 TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
 {
@@ -56,9 +85,12 @@ TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     fs::copy_file(ZM_TASKS_EXE, program);
     fs::permissions(program, fs::perms::owner_all);
     const fs::path log = dir / "Logs/ZM_Tasks.log";
-    const std::regex startUp(StartUpLines());
+    const std::regex startUp(GetParam().OnBus ? ConnectedStartUpLines() : NoCoreStartUpLines());
+    std::optional<TPrivateBus> bus;
+    TProgramRunOptions options{.Params = GetParam().Params};
+    if (GetParam().OnBus) options.BusAddress = bus.emplace(dir / "bus").Address();
 
-    TProgramRun run(program, dir.path(), GetParam());
+    TProgramRun run(program, dir.path(), options);
     ASSERT_GT(run.Pid(), 0);
     std::string lines;
     WaitUntil([&] {
@@ -73,12 +105,16 @@ TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFileText(log), lines);
+    if (bus) {
+        std::vector<std::string> received;
+        for (const std::u16string& text : kConnectedStartUp) received.push_back("type 3 group 3: " + WideToUtf8(text));
+        EXPECT_EQ(LogServiceEntries(bus->StateHome()), received);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, ProgramLogFileTest,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"/DEBUG"}),
-                         [](const ::testing::TestParamInfo<std::vector<std::string>>& AInfo) {
-                             return std::string(AInfo.param.empty() ? "NoSwitch" : "Debug");
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, ProgramLogFileTest,
+                         ::testing::Values(TStartCase{"NoBus", {}, false}, TStartCase{"NoBusDebug", {"/DEBUG"}, false},
+                                           TStartCase{"OnBus", {}, true}),
+                         [](const ::testing::TestParamInfo<TStartCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/AnsiText.h"
 
+#include "CoreTestSupport.h"
 #include "FakeCore.h"
 #include "TempDir.h"
 
@@ -22,63 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TMessage {
-    TLogTypeMessage Type;
-    std::u16string Text;
-    bool operator==(const TMessage&) const = default;
-};
-
-void PrintTo(const TMessage& AMessage, std::ostream* AOut)
-{
-    *AOut << int(AMessage.Type) << ' ' << WideToUtf8(AMessage.Text);
-}
-
-// What reached the program's log set, across program objects.
-std::vector<TMessage> GMessages;
-
-// Records every message that reaches its log set (group lgGeneral only: the
-// core's messages have no other).
-class TRecordingProgram : public TZMProgram {
-public:
-    using TZMProgram::DoneConnection;
-
-protected:
-    friend class TProgram;
-    explicit TRecordingProgram(TProgramStart AStart) : TZMProgram(std::move(AStart)) {}
-
-    std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
-                       const TParams& AParams) override
-    {
-        if (!FLogs) return -1;
-        GMessages.push_back({AGroup == lgGeneral ? AType : ltNone, Format(AMsg, AParams)});
-        return 0;
-    }
-};
-
-const TMessage kInitConnection{ltInformation, u"Инициализация соединения с ядром"};
-const TMessage kInitialised{ltInformation, u"Соединение с ядром инициализировано"};
-const TMessage kNotInitialised{ltInformation, u"Соединение с ядром не инициализировано"};
-const TMessage kProgramInitialised{ltInformation, u"Программа инициализирована"};
-const TMessage kDetached{ltInformation, u"Отсоединение от ядра ZM"};
-
-TMessage Attached(const char16_t* AService)
-{
-    return {ltInformation, u"Присоединились к " + std::u16string(AService) + u" ядра ZM"};
-}
-
-TMessage NotAttached(const char16_t* AService, const char16_t* AClassId)
-{
-    return {ltError, u"Ошибка при присоединении с " + std::u16string(AService) +
-                         u" ярда ZM \"Class not registered, ClassID: " + AClassId + u"\" <TZMCoreClient.Create>"};
-}
-
-const TMessage kConfigAttached = Attached(u"Config");
-const TMessage kInfoAttached = Attached(u"Info");
-const TMessage kWorkAttached = Attached(u"Work");
-const TMessage kConfigFailed = NotAttached(u"Config", u"{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
-const TMessage kInfoFailed = NotAttached(u"Info", u"{D996B673-A148-4647-BBB6-1EEA8CA3A90A}");
-const TMessage kWorkFailed = NotAttached(u"Work", u"{7BC91E1E-FAF1-4929-B66E-464B00498A31}");
 
 using TRegistered = std::vector<std::pair<std::int32_t, std::u16string>>;
 
@@ -138,23 +82,9 @@ TEST_P(InitTest, ConnectionMessagesOfInitInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cores, InitTest,
     ::testing::Values(
-        TInitCase{"NoCore",
-                  0,
-                  S_OK,
-                  {kInitConnection, kConfigFailed, kInfoFailed, kWorkFailed, kConfigFailed, kInfoFailed, kWorkFailed,
-                   kNotInitialised, kProgramInitialised},
-                  false},
-        TInitCase{"WorkingCore",
-                  fcAll,
-                  S_OK,
-                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkAttached, kInitialised, kProgramInitialised},
-                  true},
-        TInitCase{"OnlyWorkMissing",
-                  fcConfig | fcInfo,
-                  S_OK,
-                  {kInitConnection, kConfigAttached, kInfoAttached, kWorkFailed, kWorkFailed, kNotInitialised,
-                   kProgramInitialised},
-                  false},
+        TInitCase{"NoCore", 0, S_OK, kNoCoreInit, false},
+        TInitCase{"WorkingCore", fcAll, S_OK, kConnectedInit, true},
+        TInitCase{"OnlyWorkMissing", fcConfig | fcInfo, S_OK, kNoWorkInit, false},
         TInitCase{"ModuleRefused",
                   fcAll,
                   E_FAIL,

@@ -6,6 +6,7 @@
 #include "logset/LogDocumentsAll.h"
 #include "platform/AnsiText.h"
 
+#include "LogServiceFile.h"
 #include "PrivateBus.h"
 #include "TempDir.h"
 
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,18 +36,6 @@ std::vector<std::string> LinesOf(const fs::path& AFile)
     return lines;
 }
 
-// What the service wrote after the client's name and the time: "type T group G: text".
-std::vector<std::string> ServiceEntries(const fs::path& AStateHome)
-{
-    static const std::regex line(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ZM_Tasks#\d+ (.*)$)");
-    std::vector<std::string> entries;
-    for (const std::string& text : LinesOf(AStateHome / "ZM_LogSystem" / "LogSystem.log")) {
-        std::smatch match;
-        entries.push_back(std::regex_match(text, match, line) ? match[1].str() : "unexpected line: " + text);
-    }
-    return entries;
-}
-
 class LogSystemOnBusTest : public ::testing::Test {
 protected:
     void SetUp() override { SetAnsiCodePage("WINDOWS-1251"); }
@@ -64,7 +52,7 @@ TEST_F(LogSystemOnBusTest, MessageArrivesAsTypeGroupAndFormattedText)
     ASSERT_TRUE(document->HasClient());
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"Ошибка %s: %d", {std::u16string(u"диск"), 5}), 1);
     EXPECT_EQ(document->LogW(lgUser, ltInformation, u"строка\nвторая"), 1);
-    EXPECT_EQ(ServiceEntries(FBus.StateHome()),
+    EXPECT_EQ(LogServiceEntries(FBus.StateHome()),
               (std::vector<std::string>{"type 1 group 3: Ошибка диск: 5", "type 3 group 9: строка\\x0Aвторая"}));
 }
 
@@ -73,7 +61,7 @@ TEST_F(LogSystemOnBusTest, NothingReachesTheServiceForAMismatchedFormat)
     TDocumentPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%d", {std::u16string(u"text")}), -1);
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"marker"), 1);
-    EXPECT_EQ(ServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 3 group 3: marker"});
+    EXPECT_EQ(LogServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 3 group 3: marker"});
 }
 
 TEST_F(LogSystemOnBusTest, TextThatIsNotValidUtf16StillArrives)
@@ -81,7 +69,7 @@ TEST_F(LogSystemOnBusTest, TextThatIsNotValidUtf16StillArrives)
     TDocumentPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     const std::u16string text{u'a', char16_t(0xD800), u'b', char16_t(0xDFFF)};
     EXPECT_EQ(document->LogW(lgGeneral, ltWarning, text), 1);
-    EXPECT_EQ(ServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 2 group 3: a\uFFFDb\uFFFD"});
+    EXPECT_EQ(LogServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 2 group 3: a\uFFFDb\uFFFD"});
 }
 
 // A log set of a text file and the log service: while the service is stopped

@@ -1,7 +1,8 @@
 #pragma once
 // A private session bus for one test or benchmark: a dbus-daemon with the
 // build's bus configuration, whose only activatable services are the build's
-// servers, its socket in the test's own folder. It becomes this process's
+// servers (or the activation files a test chooses), its socket in the test's
+// own folder. It becomes this process's
 // session bus (children inherit it), and the folder's "state" its state home
 // (XDG_STATE_HOME), for the services it starts too. The user's bus is never touched. At the end the
 // services started on it are stopped, then the daemon.
@@ -14,10 +15,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -31,20 +35,47 @@
 #error "ZM_DBUS_SESSION_CONFIG must name the build's session bus configuration"
 #endif
 
+// One activation file: the bus name a server is started for, and its command.
+struct TActivation {
+    std::string BusName;
+    std::string Exec;
+    bool operator==(const TActivation&) const = default;
+};
+
+// The build's activation files, in the order of their names.
+inline std::vector<TActivation> BuildActivations()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(ZM_DBUS_SESSION_CONFIG).parent_path() / "services"))
+        if (entry.path().extension() == ".service") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<TActivation> activations;
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file);
+        TActivation activation;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Name=", 0) == 0) activation.BusName = line.substr(5);
+            if (line.rfind("Exec=", 0) == 0) activation.Exec = line.substr(5);
+        }
+        activations.push_back(activation);
+    }
+    return activations;
+}
+
 class TPrivateBus {
 public:
     // AQuiet: the daemon's notes go to dbus-daemon.log in ADir instead of
     // stderr (benchmarks).
     explicit TPrivateBus(const std::filesystem::path& ADir, bool AQuiet = false)
-        : FStateHome(ADir / "state"), FAddress("unix:path=" + (ADir / "bus").string())
+        : TPrivateBus(ADir, TConfig{ZM_DBUS_SESSION_CONFIG}, AQuiet)
     {
-        std::filesystem::create_directories(FStateHome);
-        StartDaemon(AQuiet ? ADir / "dbus-daemon.log" : std::filesystem::path());
-        setenv("DBUS_SESSION_BUS_ADDRESS", FAddress.c_str(), 1);
-        setenv("XDG_STATE_HOME", FStateHome.c_str(), 1);
-        FConnectionName = QStringLiteral("zm-test-bus-%1").arg(FDaemon);
-        FConnection = QDBusConnection::connectToBus(QString::fromStdString(FAddress), FConnectionName);
-        if (!FConnection.isConnected()) throw std::runtime_error("cannot connect to the private bus");
+    }
+    // A bus that can start only the servers of AServices: the build's
+    // configuration with a service folder in ADir that holds their files.
+    TPrivateBus(const std::filesystem::path& ADir, const std::vector<TActivation>& AServices, bool AQuiet = false)
+        : TPrivateBus(ADir, TConfig{WriteConfig(ADir, AServices)}, AQuiet)
+    {
     }
 
     ~TPrivateBus()
@@ -82,6 +113,44 @@ public:
     }
 
 private:
+    struct TConfig {
+        std::filesystem::path File;
+    };
+
+    TPrivateBus(const std::filesystem::path& ADir, const TConfig& AConfig, bool AQuiet)
+        : FStateHome(ADir / "state"), FAddress("unix:path=" + (ADir / "bus").string())
+    {
+        std::filesystem::create_directories(FStateHome);
+        StartDaemon(AConfig.File, AQuiet ? ADir / "dbus-daemon.log" : std::filesystem::path());
+        setenv("DBUS_SESSION_BUS_ADDRESS", FAddress.c_str(), 1);
+        setenv("XDG_STATE_HOME", FStateHome.c_str(), 1);
+        FConnectionName = QStringLiteral("zm-test-bus-%1").arg(FDaemon);
+        FConnection = QDBusConnection::connectToBus(QString::fromStdString(FAddress), FConnectionName);
+        if (!FConnection.isConnected()) throw std::runtime_error("cannot connect to the private bus");
+    }
+
+    // ADir/session.conf: the build's configuration whose service folder is
+    // ADir/services, holding the files of AServices.
+    static std::filesystem::path WriteConfig(const std::filesystem::path& ADir,
+                                             const std::vector<TActivation>& AServices)
+    {
+        const std::filesystem::path services = ADir / "services";
+        std::filesystem::create_directories(services);
+        for (const TActivation& activation : AServices)
+            std::ofstream(services / (activation.BusName + ".service"))
+                << "[D-BUS Service]\nName=" << activation.BusName << "\nExec=" << activation.Exec << "\n";
+        std::ifstream in(ZM_DBUS_SESSION_CONFIG);
+        std::string config{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::size_t open = config.find("<servicedir>");
+        const std::size_t close = config.find("</servicedir>");
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            throw std::runtime_error("the build's bus configuration names no service folder");
+        config.replace(open, close - open, "<servicedir>" + services.string());
+        const std::filesystem::path file = ADir / "session.conf";
+        std::ofstream(file) << config;
+        return file;
+    }
+
     QDBusMessage BusCall(const QString& AMember, const QList<QVariant>& AArgs) const
     {
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
@@ -91,11 +160,11 @@ private:
         return FConnection.call(call, QDBus::Block, 5000);
     }
 
-    void StartDaemon(const std::filesystem::path& ANotes)
+    void StartDaemon(const std::filesystem::path& AConfig, const std::filesystem::path& ANotes)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-        const std::string config = std::string("--config-file=") + ZM_DBUS_SESSION_CONFIG;
+        const std::string config = "--config-file=" + AConfig.string();
         const std::string address = "--address=" + FAddress;
         const std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
         FDaemon = fork();

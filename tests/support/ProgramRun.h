@@ -1,8 +1,9 @@
 #pragma once
 // A program started for an end-to-end test: in a folder of the test's
-// choosing, offscreen, without the user's display or session bus, in a C
-// locale and the program's code page, so a run is the same on every machine.
-// A program still running at the end is killed.
+// choosing, offscreen, without the user's display or session bus (or on a
+// private bus of the test's), in a C locale and the program's code page, so a
+// run is the same on every machine. A program still running at the end is
+// killed.
 #include "NoSessionBus.h"
 
 #include <chrono>
@@ -38,21 +39,34 @@ bool WaitUntil(F ACondition)
     return ACondition();
 }
 
+struct TProgramRunOptions {
+    std::vector<std::string> Params{};      // after the program path
+    std::vector<std::string> Environment{}; // "NAME=value", added to the test's own
+    std::string BusAddress = kNoSessionBusAddress;
+    bool AsNobody = false; // as root: run as nobody, so file modes hold
+};
+
 class TProgramRun {
 public:
     TProgramRun(const std::filesystem::path& AProgram, const std::filesystem::path& AFolder,
                 std::vector<std::string> AParams = {})
+        : TProgramRun(AProgram, AFolder, TProgramRunOptions{.Params = std::move(AParams)})
     {
-        std::vector<std::string> environment = Environment();
+    }
+    TProgramRun(const std::filesystem::path& AProgram, const std::filesystem::path& AFolder,
+                TProgramRunOptions AOptions)
+    {
+        std::vector<std::string> environment = Environment(AOptions);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        AParams.insert(AParams.begin(), AProgram.string());
+        AOptions.Params.insert(AOptions.Params.begin(), AProgram.string());
         std::vector<char*> argv;
-        for (std::string& param : AParams) argv.push_back(param.data());
+        for (std::string& param : AOptions.Params) argv.push_back(param.data());
         argv.push_back(nullptr);
         FPid = ::fork();
         if (FPid == 0) {
+            if (AOptions.AsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
             if (::chdir(AFolder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
@@ -94,7 +108,7 @@ public:
     }
 
 private:
-    static std::vector<std::string> Environment()
+    static std::vector<std::string> Environment(const TProgramRunOptions& AOptions)
     {
         std::vector<std::string> result;
         for (char** entry = environ; *entry; ++entry) {
@@ -105,9 +119,9 @@ private:
                 kept = kept && text.rfind(dropped, 0) != 0;
             if (kept) result.push_back(text);
         }
-        result.insert(result.end(),
-                      {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
-                       kNoSessionBusEnvironment});
+        result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
+                                     "DBUS_SESSION_BUS_ADDRESS=" + AOptions.BusAddress});
+        result.insert(result.end(), AOptions.Environment.begin(), AOptions.Environment.end());
         return result;
     }
 
