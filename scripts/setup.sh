@@ -3,14 +3,29 @@
 # then configures and builds with CMake and Ninja into build/.
 set -euo pipefail
 
-ZM_PACKAGES=(
+# What building and running the program need (./run): the compiler and
+# build tools, Qt, Xvfb for a machine without a display, the D-Bus daemon
+# for a private session bus.
+ZM_RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-bin dbus-daemon
+)
+# What the tests, the fuzz run and the benchmarks need besides (./test):
+# GoogleTest and Google Benchmark, clang with the fuzzer runtime, the XML
+# libraries the benchmarks compare with, the validators of the desktop entry
+# and the metainfo, what cpack needs for the Debian package (dpkg-shlibdeps,
+# file), and a window manager with the X tools the desktop session test
+# drives the program with.
+ZM_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libtinyxml2-dev
+    desktop-file-utils appstream
+    dpkg-dev file
+    openbox xdotool x11-utils x11-xkb-utils xclip
 )
+ZM_PACKAGES=("${ZM_RUN_PACKAGES[@]}" "${ZM_TEST_PACKAGES[@]}")
 
 # Installs the packages named, or ZM_PACKAGES when none is named.
 zm_install_missing() {
@@ -28,7 +43,8 @@ zm_install_missing() {
     fi
 }
 
-zm_build() {
+# zm_configure <build dir> [cmake options]: configures with CMake and Ninja.
+zm_configure() {
     local build_dir="${1:-build}"
     shift || true
     local launcher=()
@@ -36,7 +52,25 @@ zm_build() {
     # clone cheap; nothing depends on it.
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" "$@"
-    cmake --build "$build_dir" -j"$(nproc)"
+}
+
+# zm_build <build dir> [cmake options]: configures, then builds everything.
+zm_build() {
+    zm_configure "$@"
+    cmake --build "${1:-build}" -j"$(nproc)"
+}
+
+# The program and its servers, without tests and benchmarks: a build folder
+# made here leaves them out, so nothing but ZM_RUN_PACKAGES is needed; one
+# that ./test made keeps them.
+zm_build_program() {
+    local build_dir="${1:-build}"
+    if [[ -f "$build_dir/CMakeCache.txt" ]]; then
+        zm_configure "$build_dir"
+    else
+        zm_configure "$build_dir" -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=OFF
+    fi
+    cmake --build "$build_dir" -j"$(nproc)" --target ZM_Tasks zm-core zm-logsystem
 }
 
 # The locales the tests read task files under (the 12-hour clock is

@@ -1,20 +1,35 @@
 // ZM_Tasks: the application object, the main window and the message loop.
+#include "DataHome.h"
+#include "MessageBox.h"
 #include "ShutdownSignals.h"
 #include "SingleSession.h"
 #include "unAbout.h"
+#include "WindowPlacement.h"
 #include "unMain.h"
 #include "ipc/BusTransport.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 #include <exception>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
+    // Ties the window to the installed menu entry (its icon and name in the
+    // desktop's task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZM_DESKTOP_ID));
     try {
+        if (HasDataHomeSwitch(TProgramStart::FromProcess().Params)) {
+            std::string folder;
+            if (const int error = EnterDataHome(folder)) {
+                TMessageBox::Tell(nullptr, QMessageBox::Critical, QStringLiteral("Управление заданиями"),
+                                  DataHomeFailureText(folder, error));
+                return 1;
+            }
+        }
         // Before any window: a later start on the same task file only brings
         // the running session's window forward.
         TSingleSession session(TZMProgramTasks::TaskFilePath);
@@ -29,8 +44,10 @@ int main(int argc, char* argv[])
         TfmMain fmMain;
         shutdownSignals.CloseOnRequest(&fmMain);
         session.ServeWindow(&fmMain, fmMain.Program());
+        RestoreWindowPlacement(fmMain);
         fmMain.show();
         const int code = application.exec();
+        SaveWindowPlacement(fmMain);
         // A non-zero code says the tasks did not reach their file.
         return code != 0 ? code : ExitCodeOf(fmMain.TasksKept());
     } catch (const std::exception& error) {

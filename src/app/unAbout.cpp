@@ -4,6 +4,7 @@
 #include "platform/VersionInfo.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,7 +96,13 @@ QString ProgramWebAddress()
     return settings.value(kWebAddressKey, DefaultWebAddress()).toString();
 }
 
-QIcon ApplicationIcon() { return QIcon(QStringLiteral(":/icons/ZM_Tasks.png")); }
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"), QStringLiteral("ZM_Tasks-*.png"));
+    for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name)); // the size from the file
+    return icon;
+}
 
 void ShowAboutBox(QWidget* AOwner)
 {

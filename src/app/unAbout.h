@@ -1,6 +1,7 @@
 #pragma once
 // The About box: the program's picture, the main window's caption, the text of
 // the program file's version block and the maker's web address.
+#include "app/AppSettings.h"
 #include "platform/ProcessInfo.h"
 
 #include <QDialog>
@@ -59,10 +60,8 @@ std::optional<QString> VersionText(const std::string& AFileName);
 // settings, DefaultWebAddress() when it is not set.
 QString DefaultWebAddress();
 QString ProgramWebAddress();
-inline constexpr const char* kSettingsOrganization = "ZM";
-inline constexpr const char* kSettingsApplication = "ZM_Tasks";
-inline constexpr const char* kWebAddressKey = "About/WebAddress";
 
+// The program's icon in every size it is drawn in.
 QIcon ApplicationIcon();
 
 // The main window's About command: the box owned by AOwner, with the

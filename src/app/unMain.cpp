@@ -8,6 +8,7 @@
 #include "frames/aiTask.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QListWidget>
 #include <QMenu>
@@ -64,6 +65,21 @@ void AddItems(QMenu* AMenu, std::initializer_list<std::pair<const char*, const c
     }
 }
 
+// The task's comment, start and end, as the editor names them. The comment
+// is the user's text: shown as it stands, never read as markup, and wrapped
+// when long; a date line is never broken.
+QString TaskToolTip(const TAITask& ATask)
+{
+    const auto moment = [](const char* ALabel, TDateTime AValue) {
+        return QStringLiteral("<nobr>%1: %2</nobr>")
+            .arg(QString::fromUtf8(ALabel), QString::fromStdU16String(DateTimeToStr(AValue)));
+    };
+    QStringList lines;
+    if (!ATask.Description().empty()) lines << AnsiShown(ATask.Description()).toHtmlEscaped();
+    lines << moment("Начало", ATask.DateTimeStart()) << moment("Окончание", ATask.DateTimeEnd());
+    return QStringLiteral("<qt>%1</qt>").arg(lines.join(QStringLiteral("<br>")));
+}
+
 } // namespace
 
 TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
@@ -80,6 +96,9 @@ TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
     ListBox1 = new QListWidget(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* AItem) { EditRow(ListBox1->row(AItem)); });
     layout->addWidget(ListBox1);
     CreateMenu();
 
@@ -174,6 +193,33 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     QMainWindow::closeEvent(AEvent);
 }
 
+bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == ListBox1 && AEvent->type() == QEvent::KeyPress && ItemIndex() >= 0) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                sbEditClick();
+                return true;
+            case Qt::Key_Delete:
+                sbDeleteClick();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+void TfmMain::EditRow(int ARow)
+{
+    SetItemIndex(ARow);
+    sbEditClick();
+}
+
 void TfmMain::DoDestroy() noexcept
 {
     // A destructor cannot pass a failure on: it is reported, and the program
@@ -220,6 +266,7 @@ void TfmMain::RefreshList()
     for (std::int32_t i = 0; i < FProgram->TaskCount(); ++i) {
         const ComPtr<TAITask> task = FProgram->TaskAt(i);
         ListBox1->addItem(task ? AnsiShown(task->Title()) : QString());
+        if (task) ListBox1->item(i)->setToolTip(TaskToolTip(*task));
     }
     SetItemIndex(index);
 }

@@ -68,6 +68,8 @@ protected:
     // The exit's save, while the window is still there to ask over; going
     // back to the window keeps it open.
     void closeEvent(QCloseEvent* AEvent) override;
+    // Enter on a task edits it, as "E" does; Delete deletes it, as "-" does.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void CreateToolbar();
@@ -81,6 +83,8 @@ private:
     // The task at the selected line, or none.
     ComPtr<TAITask> SelectedTask() const;
     void Postpone(TDateTime ADays);
+    // A double-click on a task edits it, as "E" does.
+    void EditRow(int ARow);
     // Runs a menu command; an error it raises is shown, not passed on.
     void RunCommand(const std::function<void()>& ACommand);
     void TasksChanged();

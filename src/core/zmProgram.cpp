@@ -2,6 +2,7 @@
 
 #include "core/zmResStrings.h"
 #include "platform/AnsiText.h"
+#include "platform/Directories.h"
 
 #include <stdexcept>
 #include <utility>
@@ -20,7 +21,7 @@ void TZMProgram::Construct()
 void TZMProgram::InitObjects()
 {
     TProgramLog::InitObjects();
-    FLogDir = FExeDir + u"Logs/";
+    FLogDir = Utf8ToWide(ProgramLogDir(WideToUtf8(FExeDir), WideToUtf8(FModuleName)));
     FLogTypes = LogTypeBit(lFile) | LogTypeBit(lWindow) | LogTypeBit(lLogSystem);
 }
 

@@ -29,8 +29,10 @@ protected:
     // Inherited, then the core's type library; a failure leaves it none.
     // The program file carries no type library of its own.
     void Construct() override;
-    // Inherited, then the log folder "Logs/" beside the program file and the
-    // documents {lFile, lWindow, lLogSystem}.
+    // Inherited, then the log folder and the documents {lFile, lWindow,
+    // lLogSystem}. The log folder is "Logs/" beside the program file, or in
+    // the user's state folder when the program cannot write beside its file
+    // (an installed program).
     void InitObjects() override;
     // Reports the start, runs Connect, then inherited.
     bool InitConnection() override;

@@ -1,6 +1,7 @@
 #include "platform/Directories.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -52,19 +53,49 @@ std::string HomeDir()
     return {};
 }
 
+// AApplication's folder under the base folder that AVariable names, or under
+// AFallback in the home folder.
+std::string XdgUserDir(const char* AVariable, const char* AFallback, const std::string& AApplication)
+{
+    // A relative value is invalid under the XDG rules and is ignored.
+    std::string base;
+    if (const char* value = std::getenv(AVariable); value && value[0] == '/') {
+        base = value;
+    } else {
+        const std::string home = HomeDir();
+        if (home.empty()) return {};
+        base = home + (home.back() == '/' ? "" : "/") + AFallback;
+    }
+    if (base.back() != '/') base += '/';
+    return base + AApplication + '/';
+}
+
+// A directory the process may make files in: one that exists and grants it,
+// or one made now in a folder that does.
+bool IsOrBecomesWritableDirectory(const std::string& APath)
+{
+    if (mkdir(APath.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && IsExistingDirectory(APath) && faccessat(AT_FDCWD, APath.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
 
 std::string UserStateDir(const std::string& AApplication)
 {
-    // A relative value is invalid under the XDG rules and is ignored.
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else {
-        const std::string home = HomeDir();
-        if (home.empty()) return {};
-        base = home + (home.back() == '/' ? "" : "/") + ".local/state";
-    }
-    if (base.back() != '/') base += '/';
-    return base + AApplication + '/';
+    return XdgUserDir("XDG_STATE_HOME", ".local/state", AApplication);
+}
+
+std::string UserDataDir(const std::string& AApplication)
+{
+    return XdgUserDir("XDG_DATA_HOME", ".local/share", AApplication);
+}
+
+std::string ProgramLogDir(const std::string& AExeDir, const std::string& AApplication)
+{
+    const std::string beside = AExeDir + "Logs/";
+    if (IsOrBecomesWritableDirectory(beside.substr(0, beside.size() - 1))) return beside;
+    const std::string state = UserStateDir(AApplication);
+    if (state.empty()) return beside;
+    ForceDirectoryPath(state, 0700); // a failure loses the lines later, as beside the program
+    return state + "Logs/";
 }

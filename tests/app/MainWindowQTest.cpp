@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -496,6 +497,86 @@ private slots:
         window = NewWindow();
         QVERIFY(window);
         QCOMPARE(Titles(*window).first(), QStringLiteral("Caf? ? Ёлка"));
+    }
+
+    // A double-click or Enter on a task edits it as "E" does; Delete deletes
+    // it as "-" does; with no task under the gesture nothing happens.
+    void listGesturesActAsTheButtons_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("edited"); // the name the editor shows; empty when it must not open
+        QTest::addColumn<QStringList>("titles");
+        const QStringList unchanged = {"Первая", "Вторая", "Третья"};
+        QTest::newRow("double-click") << "double-click 1" << 1 << "n2" << QStringList({"Первая", "Изменена", "Третья"});
+        QTest::newRow("double-click on another line")
+            << "double-click 2" << 0 << "n3" << QStringList({"Первая", "Вторая", "Изменена"});
+        QTest::newRow("Return") << "Return" << 1 << "n2" << QStringList({"Первая", "Изменена", "Третья"});
+        QTest::newRow("keypad Enter") << "Enter" << 0 << "n1" << QStringList({"Изменена", "Вторая", "Третья"});
+        QTest::newRow("Delete") << "Delete" << 1 << "" << QStringList({"Первая", "Третья"});
+        QTest::newRow("Return without a task") << "Return" << -1 << "" << unchanged;
+        QTest::newRow("Delete without a task") << "Delete" << -1 << "" << unchanged;
+        QTest::newRow("Shift+Delete") << "Shift+Delete" << 1 << "" << unchanged;
+    }
+    void listGesturesActAsTheButtons()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(int, selected);
+        QFETCH(QString, edited);
+        QFETCH(QStringList, titles);
+        const auto window = WindowOnThreeTasks(selected);
+        QVERIFY(window);
+        QString shown;
+        TAnswered answered;
+        if (!edited.isEmpty())
+            answered = AnswerTaskEditor([&shown](TFormTask& AForm) {
+                shown = AForm.EditName->text();
+                AForm.EditTitle->setText(QStringLiteral("Изменена"));
+                QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+            });
+        QListWidget* list = window->ListBox1;
+        if (gesture.startsWith(u"double-click")) {
+            // The first click of a double-click, then the second.
+            const int row = gesture.section(u' ', 1).toInt();
+            ClickRow(*window, row);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        } else if (gesture == u"Return") {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (gesture == u"Enter") {
+            QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+        } else {
+            QTest::keyClick(list, Qt::Key_Delete, gesture == u"Delete" ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        QCOMPARE(shown, edited);
+        if (answered) QVERIFY(*answered);
+        QCOMPARE(Titles(*window), titles);
+        QCOMPARE(window->Program()->TaskCount(), titles.size());
+        QVERIFY(!window->findChild<TFormTask*>());
+    }
+
+    // A line's tooltip: the task's comment, its start and its end, shown as
+    // the user wrote them.
+    void tooltipShowsCommentStartAndEnd_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("shown");
+        const QString times = QStringLiteral("Начало: 15.12.2026 09:30:00\nОкончание: 16.12.2026");
+        QTest::newRow("comment") << "c2" << "c2\n" + times;
+        QTest::newRow("no comment") << "" << times;
+        QTest::newRow("markup stays text") << "<b>жирный</b> & <br>" << "<b>жирный</b> & <br>\n" + times;
+        QTest::newRow("outside the code page") << "Café 漢" << "Caf? ?\n" + times;
+    }
+    void tooltipShowsCommentStartAndEnd()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, shown);
+        const auto window = WindowOnThreeTasks();
+        QVERIFY(window);
+        window->Program()->TaskAt(1)->SetDescription(comment.toStdU16String());
+        window->RefreshList();
+        QTextDocument tip;
+        tip.setHtml(window->ListBox1->item(1)->toolTip());
+        QCOMPARE(tip.toPlainText(), shown);
     }
 
     void closedWindowSavesForTheNextWindow()

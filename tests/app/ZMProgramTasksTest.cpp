@@ -53,9 +53,11 @@ protected:
 
 using TProgramHandle = TProgramPtr<TRecordingProgram>;
 
+// The program file lies in the current (the test's) folder, so its log
+// folder is made there and never in the user's state folder.
 TProgramHandle StartProgram()
 {
-    return TProgram::Create<TRecordingProgram>(TProgramStart{{}, "/opt/zm/ZM_Tasks"});
+    return TProgram::Create<TRecordingProgram>(TProgramStart{{}, (fs::current_path() / "ZM_Tasks").string()});
 }
 
 std::string ReadBytes(const fs::path& APath)
@@ -93,7 +95,7 @@ protected:
 
 TEST_F(ZMProgramTasksTest, InitObjectsSetsTheLogPlaceAndMakesAnEmptyList)
 {
-    EXPECT_EQ(FProgram->LogDir(), u"/opt/zm/Logs/");
+    EXPECT_EQ(FProgram->LogDir(), Utf8ToWide((FDir / "Logs/").string()));
     EXPECT_EQ(FProgram->LogTypes(), 14);
     ASSERT_NE(FProgram->Tasks(), nullptr);
     EXPECT_EQ(FProgram->TaskCount(), 0);

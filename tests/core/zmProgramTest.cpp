@@ -167,6 +167,14 @@ TEST_F(ZMProgramTest, LogsBesideTheProgramFileInTheThreeDocuments)
     EXPECT_FALSE(program->Client()); // no connection before Init
 }
 
+TEST_F(ZMProgramTest, LogsInTheModulesStateFolderWhenNothingCanBeWrittenBesideTheProgram)
+{
+    setenv("XDG_STATE_HOME", (FDir / "state").c_str(), 1);
+    std::ofstream(FDir / "bin/Logs") << "not a folder";
+    const auto program = NewProgram();
+    EXPECT_EQ(program->LogDir(), Utf8ToWide((FDir / "state/ZM_Tasks/Logs/").string()));
+}
+
 // --- the core's type library --------------------------------------------
 
 const char* const kCoreDescription = R"(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"

@@ -90,26 +90,75 @@ TEST(Directories, ExtractFileDirAndName)
     }
 }
 
-TEST(Directories, UserStateDirFollowsXdgStateHomeThenTheHomeFolder)
+TEST(Directories, UserStateAndDataDirsFollowTheirVariableThenTheHomeFolder)
 {
     struct TCase {
-        const char* State;
+        const char* Value;
         const char* Home;
-        const char* Expected;
+        const char* State;
+        const char* Data;
     };
-    for (const TCase& row : {TCase{"/x/state", "/home/u", "/x/state/ZM_Tasks/"},
-                             TCase{"/x/state/", "/home/u", "/x/state/ZM_Tasks/"},
-                             TCase{"relative/state", "/home/u", "/home/u/.local/state/ZM_Tasks/"},
-                             TCase{"", "/home/u/", "/home/u/.local/state/ZM_Tasks/"},
-                             TCase{nullptr, "/home/u", "/home/u/.local/state/ZM_Tasks/"}}) {
-        SCOPED_TRACE(row.Expected);
-        TScopedEnv state("XDG_STATE_HOME", row.State);
+    for (const TCase& row : {TCase{"/x/y", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
+                             TCase{"/x/y/", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
+                             TCase{"relative/y", "/home/u", "/home/u/.local/state/ZM_Tasks/",
+                                   "/home/u/.local/share/ZM_Tasks/"},
+                             TCase{"", "/home/u/", "/home/u/.local/state/ZM_Tasks/", "/home/u/.local/share/ZM_Tasks/"},
+                             TCase{nullptr, "/home/u", "/home/u/.local/state/ZM_Tasks/",
+                                   "/home/u/.local/share/ZM_Tasks/"}}) {
+        SCOPED_TRACE(row.State);
+        TScopedEnv state("XDG_STATE_HOME", row.Value);
+        TScopedEnv data("XDG_DATA_HOME", row.Value);
         TScopedEnv home("HOME", row.Home);
-        EXPECT_EQ(UserStateDir("ZM_Tasks"), row.Expected);
+        EXPECT_EQ(UserStateDir("ZM_Tasks"), row.State);
+        EXPECT_EQ(UserDataDir("ZM_Tasks"), row.Data);
     }
     // Without $HOME the user database names the home folder.
     TScopedEnv state("XDG_STATE_HOME", nullptr);
     TScopedEnv home("HOME", nullptr);
     const std::string dir = UserStateDir("ZM_Tasks");
     EXPECT_TRUE(dir.empty() || (dir.front() == '/' && dir.ends_with("/.local/state/ZM_Tasks/"))) << dir;
+}
+
+TEST(Directories, ProgramLogDirBesideTheProgramWhereItCanWriteElseInTheStateFolder)
+{
+    enum class TBeside { Nothing, Folder, File, NoProgramFolder };
+    struct TCase {
+        const char* Name;
+        TBeside Beside;
+        bool InState;
+    };
+    for (const TCase& row : {TCase{"a writable program folder", TBeside::Nothing, false},
+                             TCase{"a Logs folder already there", TBeside::Folder, false},
+                             TCase{"a file named Logs", TBeside::File, true},
+                             TCase{"no program folder", TBeside::NoProgramFolder, true}}) {
+        SCOPED_TRACE(row.Name);
+        TempDir temp;
+        TScopedEnv state("XDG_STATE_HOME", (temp / "state").c_str());
+        const fs::path bin = temp / "bin";
+        if (row.Beside != TBeside::NoProgramFolder) fs::create_directory(bin);
+        if (row.Beside == TBeside::Folder) fs::create_directory(bin / "Logs");
+        if (row.Beside == TBeside::File) std::ofstream(bin / "Logs") << "x";
+
+        const std::string dir = ProgramLogDir(bin.string() + "/", "ZM_Tasks");
+        if (row.InState) {
+            EXPECT_EQ(dir, (temp / "state/ZM_Tasks/Logs/").string());
+            // The program's own state folder is private to the user.
+            EXPECT_EQ(fs::status(temp / "state/ZM_Tasks").permissions() & fs::perms::all, fs::perms::owner_all);
+        } else {
+            EXPECT_EQ(dir, (bin / "Logs/").string());
+            EXPECT_TRUE(fs::is_directory(bin / "Logs"));
+            EXPECT_FALSE(fs::exists(temp / "state"));
+        }
+    }
+}
+
+TEST(Directories, ProgramLogDirLeavesAReadOnlyProgramFolderAlone)
+{
+    TempDir temp;
+    TScopedEnv state("XDG_STATE_HOME", (temp / "state").c_str());
+    fs::create_directory(temp / "bin");
+    fs::permissions(temp / "bin", fs::perms::owner_read | fs::perms::owner_exec);
+    if (ForceDirectoryPath((temp / "bin" / "probe").string())) GTEST_SKIP() << "running with rights over every folder";
+    EXPECT_EQ(ProgramLogDir((temp / "bin/").string(), "ZM_Tasks"), (temp / "state/ZM_Tasks/Logs/").string());
+    EXPECT_FALSE(fs::exists(temp / "bin" / "Logs"));
 }
