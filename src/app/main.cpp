@@ -1,9 +1,9 @@
 // ZM_Tasks: the application object, the main window and the message loop.
+#include "ApplicationIcon.h"
 #include "DataHome.h"
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
 #include "SingleSession.h"
-#include "unAbout.h"
 #include "WindowPlacement.h"
 #include "unMain.h"
 #include "ipc/BusTransport.h"

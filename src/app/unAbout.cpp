@@ -1,10 +1,11 @@
 #include "unAbout.h"
 
 #include "AnsiShown.h"
+#include "AppSettings.h"
+#include "ApplicationIcon.h"
 #include "platform/VersionInfo.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -94,14 +95,6 @@ QString ProgramWebAddress()
 {
     const QSettings settings(kSettingsOrganization, kSettingsApplication);
     return settings.value(kWebAddressKey, DefaultWebAddress()).toString();
-}
-
-QIcon ApplicationIcon()
-{
-    QIcon icon;
-    const QDir sizes(QStringLiteral(":/icons"), QStringLiteral("ZM_Tasks-*.png"));
-    for (const QString& name : sizes.entryList()) icon.addFile(sizes.filePath(name)); // the size from the file
-    return icon;
 }
 
 void ShowAboutBox(QWidget* AOwner)

@@ -1,7 +1,6 @@
 #pragma once
 // The About box: the program's picture, the main window's caption, the text of
 // the program file's version block and the maker's web address.
-#include "app/AppSettings.h"
 #include "platform/ProcessInfo.h"
 
 #include <QDialog>
@@ -60,9 +59,6 @@ std::optional<QString> VersionText(const std::string& AFileName);
 // settings, DefaultWebAddress() when it is not set.
 QString DefaultWebAddress();
 QString ProgramWebAddress();
-
-// The program's icon in every size it is drawn in.
-QIcon ApplicationIcon();
 
 // The main window's About command: the box owned by AOwner, with the
 // application's icon and the program's web address, shown modally and

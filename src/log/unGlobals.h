@@ -1,12 +1,11 @@
 #pragma once
-// The log vocabulary: texts and codes of the log enumerations, the interface
-// flags of groups, types and marks, and the shared constant name tables.
-//
-// The tables hold UTF-16 constants. The narrow ("ANSI") form depends on the
-// code page in force, which is a run-time setting, so narrow texts are made on
-// request through WideToAnsi rather than fixed at compile time; the source
-// stays UTF-8 and the bytes always match the code page the files are written in.
-#include "platform/AnsiText.h"
+// The log vocabulary: texts and codes of the log enumerations and the interface
+// flags of groups, types and marks. The program's switches and the other shared
+// name tables have headers of their own, included here so that this unit still
+// offers every name table.
+#include "log/NameTable.h"
+#include "log/ProgramSwitches.h"
+#include "log/SharedNameTables.h"
 #include "platform/LogMessage.h"
 
 #include <array>
@@ -15,27 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-// An immutable table of texts read by ordinal. An index outside the table
-// reads as empty text.
-template <std::size_t N>
-struct TNameTable {
-    std::array<std::u16string_view, N> Items;
-
-    static constexpr std::size_t Count() { return N; }
-    constexpr std::u16string_view Wide(std::size_t AIndex) const
-    {
-        return AIndex < N ? Items[AIndex] : std::u16string_view{};
-    }
-    // The text in the ANSI code page in force.
-    std::string Ansi(std::size_t AIndex) const { return WideToAnsi(Wide(AIndex)); }
-};
-
-template <class... T>
-constexpr auto NameTable(const T&... AItems)
-{
-    return TNameTable<sizeof...(T)>{{std::u16string_view(AItems)...}};
-}
 
 inline constexpr std::size_t LogTypeMessageCount = ltInformation + 1;
 inline constexpr std::size_t LogGroupMessageCount = lgUser + 1;
@@ -118,39 +96,3 @@ constexpr std::optional<TLogMark> LogMarkFromFlag(std::int32_t AFlag)
     const auto index = log_detail::IndexOfFlag(LogMarkFlags, AFlag);
     return index ? std::optional(static_cast<TLogMark>(*index)) : std::nullopt;
 }
-
-// Command-line switches -----------------------------------------------------------
-
-enum TProgramSwitch : std::uint8_t {
-    psTest, psDebug, psSilent, psConsole, psInstall, psUninstall, psStart, psStop, psNoSplash, psTeach
-};
-inline constexpr auto SwitchNames = NameTable(u"TEST", u"DEBUG", u"SILENT", u"CONSOLE", u"INSTALL", u"UNINSTALL",
-                                              u"START", u"STOP", u"NOSPLASH", u"TEACH");
-static_assert(SwitchNames.Count() == psTeach + 1);
-
-// Modes of the log service; bit n of a set of services stands for mode n.
-enum TLogServiceMode : std::uint8_t { smUnknown, smInfo, smConfig, smWork };
-inline constexpr auto ModeNames = NameTable(u"Неизвестно", u"Информация", u"Конфигурирования", u"Рабочий");
-static_assert(ModeNames.Count() == smWork + 1);
-
-// Further shared name tables -------------------------------------------------------
-
-inline constexpr auto BoolNames = NameTable(u"false", u"true");
-inline constexpr auto BoolNamesCap = NameTable(u"False", u"True");
-inline constexpr auto YesNoNames = NameTable(u"нет", u"да");
-inline constexpr auto SideNames = NameTable(u"левый ближний", u"левый дальний", u"правый дальний", u"правый ближний");
-inline constexpr auto SideCodes = NameTable(u"LB", u"LD", u"PD", u"PB");
-// Index 0 of the next tables is the unknown entry.
-inline constexpr auto OSNames = NameTable(u"неизвестно", u"Windows 95", u"Windows 98", u"Windows ME", u"Windows NT3",
-                                          u"Windows NT4", u"Windows 2000", u"Windows XP", u"Windows 2003");
-inline constexpr auto MonthNamesRus =
-    NameTable(u"неизвестен", u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь", u"июль", u"август",
-              u"сентябрь", u"октябрь", u"ноябрь", u"декабрь");
-inline constexpr auto MonthNamesEng =
-    NameTable(u"none", u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August",
-              u"September", u"October", u"November", u"December");
-// Weekday 1 is Sunday.
-inline constexpr auto WeekDayNamesRus = NameTable(u"неизвестно", u"воскресенье", u"понедельник", u"вторник",
-                                                  u"среда", u"четверг", u"пятница", u"суббота");
-inline constexpr auto WeekDayNamesEng =
-    NameTable(u"none", u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday");

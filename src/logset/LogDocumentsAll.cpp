@@ -2,8 +2,8 @@
 
 #include "log/LogFileText.h"
 #include "log/LogSystem.h"
-#include "logset/LogProgram.h"
-#include "logwindow/LogForm.h"
+#include "logset/ProgramDocument.h"
+#include "logwindow/LogWindowDocument.h"
 #include "platform/AnsiText.h"
 #include "platform/ProcessInfo.h"
 #include "xml/XmlNode.h"

@@ -15,7 +15,7 @@ protected:
     friend class TProgram; // TProgram::Create<TProgramLog>(start)
     explicit TProgramLog(TProgramStart AStart);
 
-    // Inherited, then FLogTypes := {lFile, lWindow, lLogSystem} (14).
+    // Inherited, then FLogTypes := {lFile, lWindow, lLogSystem}, the byte 14.
     void Construct() override;
     // Inherited, then the log set of FLogTypes (without lProgram, which would
     // loop) with the text log file in FLogDir, DoCommand as its command

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-// Writes the placement; a maximised window writes only WindowState (2) and
+// Writes the placement; a maximised window writes only WindowState (2, maximised) and
 // Caption, so the node keeps the size of the last save in another state.
 // False without a node or window, or when a write fails (earlier writes stay).
 bool SaveFormPlacement(TVelkXmlNode1* ANode, QWidget* AForm);

@@ -41,7 +41,7 @@ inline constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
 
-// Where a class may be served from; the core asks for both (5).
+// Where a class may be served from; the core asks for both (in-process or local).
 inline constexpr std::uint32_t CLSCTX_INPROC_SERVER = 1;
 inline constexpr std::uint32_t CLSCTX_LOCAL_SERVER = 4;
 inline constexpr std::uint32_t CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;

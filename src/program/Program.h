@@ -58,11 +58,13 @@ public:
     // The current program object, or none.
     static TProgram* Current();
 
-    // 1. Widens AStrMsg, hands it to SafeLog; true when that answered 0 or more.
+    // Widens AStrMsg, hands it to SafeLog; true when that answered 0 or more.
     bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
              const TParams& AParams = {}) override;
-    virtual bool Ready();   // 2
-    virtual void Refresh(); // 3
+    // Hooks for the levels above; true and nothing here, and nothing in this
+    // program calls them.
+    virtual bool Ready();
+    virtual void Refresh();
 
     // The initialisation sequence; the main window calls it once after Create.
     bool Init();
@@ -84,7 +86,7 @@ public:
     bool Teach() const { return FTeach; }
     TLogDocuments* Logs() const { return FLogs; }
 
-    // 15. Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
+    // Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
     // -1 while there is no FLock (before InitObjects, after DoneObjects).
     virtual std::int32_t SafeLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                                  const TParams& AParams);
@@ -93,16 +95,16 @@ protected:
     explicit TProgram(TProgramStart AStart);
 
     virtual std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
-                               const TParams& AParams); // 4: FLogs->LogW, or -1 without a log set
-    virtual bool DoCommand(std::u16string_view AMsg);  // 5: false
-    virtual void InitObjects();                        // 6: sets up FLock
-    virtual void DoneObjects();                        // 7: removes FLock
-    virtual bool InitLog();                            // 8: true
-    virtual bool InitConnection();                     // 9: true
-    virtual bool DoneConnection(std::int32_t ACode);   // 10: true
-    virtual bool DoneLog();                            // 11: closes and releases FLogs
-    virtual bool DoneProgram();                        // 12: true
-    // 13. The creation steps after the C++ constructor: switches, paths,
+                               const TParams& AParams); // FLogs->LogW, or -1 without a log set
+    virtual bool DoCommand(std::u16string_view AMsg);  // a command from the log set: not taken here (false)
+    virtual void InitObjects();                        // sets up FLock
+    virtual void DoneObjects();                        // removes FLock
+    virtual bool InitLog();                            // makes the log set: none here (true)
+    virtual bool InitConnection();                     // connects to the core: none here (true)
+    virtual bool DoneConnection(std::int32_t ACode);   // disconnects from the core: none here (true)
+    virtual bool DoneLog();                            // closes and releases FLogs
+    virtual bool DoneProgram();                        // the program's own last steps: none here (true)
+    // The creation steps after the C++ constructor: switches, paths,
     // Current, InitObjects. Each level runs the inherited step first.
     virtual void Construct();
 

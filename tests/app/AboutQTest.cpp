@@ -1,3 +1,5 @@
+#include "app/AppSettings.h"
+#include "app/ApplicationIcon.h"
 #include "app/unAbout.h"
 
 #include "platform/VersionInfo.h"

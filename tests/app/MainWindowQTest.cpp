@@ -5,7 +5,7 @@
 #include "app/unAbout.h"
 #include "app/unMain.h"
 #include "frames/aiTask.h"
-#include "logwindow/LogForm.h"
+#include "logwindow/LogWindowDocument.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"

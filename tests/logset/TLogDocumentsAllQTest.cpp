@@ -5,7 +5,7 @@
 #include "logset/LogDocumentsAll.h"
 
 #include "log/LogSystem.h"
-#include "logwindow/LogForm.h"
+#include "logwindow/LogWindowDocument.h"
 #include "platform/Directories.h"
 #include "platform/ProcessInfo.h"
 #include "xml/unXml.h"

@@ -1,7 +1,7 @@
 // The program document: every message goes back to the current program
 // object, failures become false and -1, and a message that comes round again
 // is refused instead of going round without end.
-#include "logset/LogProgram.h"
+#include "logset/ProgramDocument.h"
 
 #include "logset/LogDocumentsAll.h"
 #include "logset/ProgramLog.h"

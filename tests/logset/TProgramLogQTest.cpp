@@ -4,7 +4,7 @@
 #include "logset/ProgramLog.h"
 
 #include "logset/LogDocumentsAll.h"
-#include "logwindow/LogForm.h"
+#include "logwindow/LogWindowDocument.h"
 #include "platform/Directories.h"
 #include "platform/ProcessInfo.h"
 

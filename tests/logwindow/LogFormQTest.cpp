@@ -1,7 +1,7 @@
 // The window document: messages and entries reach its window, the window's
 // placement comes from and goes to the node, and the window goes with the
 // document, or with the application object when that ends first.
-#include "logwindow/LogForm.h"
+#include "logwindow/LogWindowDocument.h"
 
 #include "xml/unXml.h"
 

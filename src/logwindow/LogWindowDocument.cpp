@@ -1,4 +1,4 @@
-#include "logwindow/LogForm.h"
+#include "logwindow/LogWindowDocument.h"
 
 #include "logwindow/WindowLifetime.h"
 

@@ -1,4 +1,4 @@
-#include "logset/LogProgram.h"
+#include "logset/ProgramDocument.h"
 
 #include "logset/ProgramLog.h"
 
