@@ -10,6 +10,7 @@ function(zm_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    zm_require_targets(${name} ${ARG_LIBS})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ZM_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}" TIMEOUT 300)
@@ -20,6 +21,7 @@ function(zm_add_qtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zm_test_support Qt6::Test Qt6::Widgets)
+    zm_require_targets(${name} ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZM_ANSI_CODEPAGE=WINDOWS-1251;${ZM_TEST_NO_BUS};${ZM_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}"

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+#ifndef ZM_TASKS_FILE
+#error "ZM_TASKS_FILE must name the ZM_Tasks program"
+#endif
+
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -58,7 +62,6 @@ void WriteAll(const std::string& AFileName, const TBytes& AData)
 
 } // namespace
 
-#ifdef ZM_TASKS_FILE
 // The program's own block, read from the built executable.
 TEST(VersionInfo, TheProgramFileCarriesTheDesignedBlock)
 {
@@ -90,7 +93,6 @@ TEST(VersionInfo, KeysMatchWithoutRegardToCase)
     EXPECT_EQ(Query(*block, u"\\stringfileinfo\\041904e3\\PRODUCTVERSION").Text, u"0.1");
     EXPECT_EQ(Query(*block, u"StringFileInfo\\041904E3\\ProductVersion").Text, u"0.1");
 }
-#endif
 
 TEST(VersionInfo, AProgramWithoutABlockHasNone)
 {
