@@ -1,6 +1,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/VersionInfo.h"
 
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,13 @@ TValue Russian(const TBytes& ABlock, std::u16string_view AKey)
 
 TBytes ReadAll(const std::string& AFileName)
 {
-    std::ifstream in(AFileName, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = ReadBytes(AFileName);
+    return TBytes(bytes.begin(), bytes.end());
 }
 
 void WriteAll(const std::string& AFileName, const TBytes& AData)
 {
-    std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(AData.data()), static_cast<std::streamsize>(AData.size()));
+    WriteBytes(AFileName, std::string_view(reinterpret_cast<const char*>(AData.data()), AData.size()));
 }
 
 } // namespace
