@@ -233,4 +233,4 @@ private:
 };
 
 QTEST_MAIN(TestAbout)
-#include "AboutQTest.moc"
+#include "unAboutQTest.moc"

@@ -305,4 +305,4 @@ private:
 };
 
 QTEST_MAIN(TestLogDocumentsAll)
-#include "TLogDocumentsAllQTest.moc"
+#include "LogDocumentsAllQTest.moc"

@@ -511,4 +511,4 @@ private slots:
 };
 
 QTEST_MAIN(MainWindowQTest)
-#include "MainWindowQTest.moc"
+#include "unMainQTest.moc"

@@ -381,4 +381,4 @@ private slots:
 };
 
 QTEST_MAIN(FormTaskQTest)
-#include "FormTaskQTest.moc"
+#include "fmTaskQTest.moc"

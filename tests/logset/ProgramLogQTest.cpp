@@ -286,4 +286,4 @@ private:
 };
 
 QTEST_MAIN(TestProgramLog)
-#include "TProgramLogQTest.moc"
+#include "ProgramLogQTest.moc"
