@@ -1,6 +1,7 @@
 # zm_module(<name> DEPS ...): the static library zm_<name> from every .cpp of
-# the calling folder (main.cpp excepted). Dependencies that do not exist yet
-# are skipped, so a module can be built before the ones above it land.
+# the calling folder (main.cpp excepted). A dependency may be defined later in
+# the configure; one that is never defined (misspelt, or a module that is
+# missing) stops the configure once every module is known.
 function(zm_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -14,11 +15,34 @@ function(zm_module name)
         set(scope INTERFACE)
     endif()
     target_include_directories(zm_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
-    foreach(dep IN LISTS ARG_DEPS)
-        if(TARGET ${dep})
-            target_link_libraries(zm_${name} ${scope} ${dep})
+    target_link_libraries(zm_${name} ${scope} ${ARG_DEPS})
+    zm_require_targets(zm_${name} ${ARG_DEPS})
+endfunction()
+
+# zm_require_targets(<user> <target>...): the targets <user> links with, checked
+# at the end of the configure, when every module has been defined.
+function(zm_require_targets user)
+    foreach(target IN LISTS ARGN)
+        set_property(GLOBAL APPEND PROPERTY ZM_REQUIRED_TARGETS "${user}|${target}")
+    endforeach()
+endfunction()
+
+# Stops the configure with one message naming every dependency that no module
+# or package defined.
+function(zm_check_modules)
+    get_property(required GLOBAL PROPERTY ZM_REQUIRED_TARGETS)
+    set(unknown "")
+    foreach(entry IN LISTS required)
+        string(REPLACE "|" ";" pair "${entry}")
+        list(GET pair 0 user)
+        list(GET pair 1 target)
+        if(NOT TARGET ${target})
+            string(APPEND unknown "\n  ${user} depends on ${target}, which no module or package defines")
         endif()
     endforeach()
+    if(unknown)
+        message(FATAL_ERROR "Unknown dependencies:${unknown}\nCheck the spelling, or add the module that defines it.")
+    endif()
 endfunction()
 
 # zm_module_tests(<module> LIBS ...): one test program per file of the calling
@@ -36,3 +60,10 @@ function(zm_module_tests module)
         endif()
     endforeach()
 endfunction()
+
+# Once per configure, after the top-level CMakeLists (and all it added) ran.
+get_property(zm_check_deferred GLOBAL PROPERTY ZM_CHECK_DEFERRED)
+if(NOT zm_check_deferred)
+    set_property(GLOBAL PROPERTY ZM_CHECK_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zm_check_modules)
+endif()

@@ -7,6 +7,8 @@
 // against the step-by-step algorithm and decoding against encoding.
 #include "xml/unXml.h"
 
+#include "TrimTextSteps.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -117,28 +119,6 @@ void ExpectSameTree(const TVelkXmlNode1& AOriginal, const TVelkXmlNode1& ARead)
         if (read.ChildCount() != children.size()) Fail("child count differs");
         for (std::size_t i = 0; i < children.size(); ++i)
             work.push_back({children[i], read.Nodes().GetNode(static_cast<std::int64_t>(i)), false});
-    }
-}
-
-std::u16string TrimTextByTheSteps(std::u16string AText, TTrimFlags AFlags)
-{
-    for (;;) {
-        bool changed = false;
-        if (AText.empty()) return AText;
-        if (AFlags & tfLeadingBlanks) {
-            while (!AText.empty() && AText.front() == u' ') AText.erase(0, 1), changed = true;
-            if (AText.empty()) return AText;
-        }
-        if (AFlags & tfTrailingBlanks) {
-            while (!AText.empty() && AText.back() == u' ') AText.pop_back(), changed = true;
-            if (AText.empty()) return AText;
-        }
-        if (AFlags & tfBlankRuns)
-            for (std::size_t run; (run = AText.find(u"  ")) != std::u16string::npos;) AText.erase(run, 1);
-        if (AText.size() >= 2 && AText.compare(0, 2, u"\r\n") == 0) AText.erase(0, 2), changed = true;
-        if (AText.size() >= 2 && AText.compare(AText.size() - 2, 2, u"\r\n") == 0)
-            AText.erase(AText.size() - 2), changed = true;
-        if (!changed) return AText;
     }
 }
 

@@ -3,7 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
-#include "TempDir.h"
+#include "TestWorkspace.h"
 
 #include <QtTest>
 
@@ -22,20 +22,15 @@ TDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0, in
 class DateTimePickerQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
 
 private slots:
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
-        PinFormatSettings(HomeFormatSettings());
+        FDir = std::make_unique<TTestWorkspace>();
     }
     void cleanup()
     {
-        UnpinFormatSettings();
-        FCurrentDir.reset();
         FDir.reset();
     }
 

@@ -6,6 +6,7 @@
 
 #include "PrivateBus.h"
 #include "ProgramRun.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@
 
 namespace {
 
-void WriteFile(const std::filesystem::path& APath, const std::string& AText)
-{
-    std::ofstream(APath, std::ios::binary) << AText;
-}
-
 // LF line ends and a filled separator line: the program reads both, and
 // writes CR LF and empty separators, so a rewritten file differs.
 const std::string kWrittenByHand =
@@ -43,7 +39,7 @@ TEST_P(MainProcessTest, SignalSavesTasksAndExitsWithZero)
 {
     TempDir dir;
     std::filesystem::create_directory(dir / "DataBase");
-    WriteFile(dir / "DataBase/tasks.txt", kWrittenByHand);
+    WriteBytes(dir / "DataBase/tasks.txt", kWrittenByHand);
 
     TProgramRun run(ZM_TASKS_EXE, dir.path());
     ASSERT_GT(run.Pid(), 0);
@@ -53,7 +49,7 @@ TEST_P(MainProcessTest, SignalSavesTasksAndExitsWithZero)
     ASSERT_NE(status, -1) << "ZM_Tasks did not end after the signal";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFileText(dir / "DataBase/tasks.txt"), kWrittenByProgram);
+    EXPECT_EQ(ReadBytes(dir / "DataBase/tasks.txt"), kWrittenByProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProcessTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -73,7 +69,7 @@ TEST(MainProcessOnBusTest, ProgramMessagesReachTheLogService)
     const int status = run.WaitEnd();
     ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    const std::string log = ReadFileText(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
+    const std::string log = ReadBytes(bus.StateHome() / "ZM_LogSystem/LogSystem.log");
     EXPECT_NE(log.find(" ZM_Tasks#1 type 3 group 3: Программа инициализирована\n"), std::string::npos) << log;
 }
 
@@ -96,7 +92,7 @@ struct TRunFolder {
     std::string WaitForLog(const std::string& AText) const
     {
         std::string log;
-        WaitUntil([&] { return (log = ReadFileText(Dir / "Logs/ZM_Tasks.log")).find(AText) != std::string::npos; });
+        WaitUntil([&] { return (log = ReadBytes(Dir / "Logs/ZM_Tasks.log")).find(AText) != std::string::npos; });
         return log;
     }
 
@@ -119,7 +115,7 @@ TEST(MainProcessStoreTest, SigtermWithUnsavedTasksAndAnUnwritableFileKeepsTheEme
     TRunFolder run;
     const std::string records = "\r\nn1\r\nt1\r\nc1\r\n14.12.2026\r\n14.12.2026\r\n"
                                 "\r\nn2\r\nt2\r\nc2\r\n15.12.2026\r\n15.12.2026\r\n";
-    WriteFile(run.Dir / "DataBase/tasks.txt", "1\r\n" + records);
+    WriteBytes(run.Dir / "DataBase/tasks.txt", "1\r\n" + records);
     std::filesystem::permissions(run.Dir / "DataBase", std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec |
                                                            std::filesystem::perms::others_read |
@@ -133,13 +129,13 @@ TEST(MainProcessStoreTest, SigtermWithUnsavedTasksAndAnUnwritableFileKeepsTheEme
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
 
-    EXPECT_EQ(ReadFileText(run.Dir / "DataBase/tasks.txt"), "1\r\n" + records);
+    EXPECT_EQ(ReadBytes(run.Dir / "DataBase/tasks.txt"), "1\r\n" + records);
     std::vector<std::filesystem::path> copies;
     for (const auto& entry : std::filesystem::directory_iterator(run.Dir / "state/ZM_Tasks"))
         copies.push_back(entry.path());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadFileText(copies[0]), "2\r\n" + records);
-    const std::string log = ReadFileText(run.Dir / "Logs/ZM_Tasks.log");
+    EXPECT_EQ(ReadBytes(copies[0]), "2\r\n" + records);
+    const std::string log = ReadBytes(run.Dir / "Logs/ZM_Tasks.log");
     EXPECT_NE(log.find(Ansi("Задания записаны в аварийную копию \"") + copies[0].string() + "\""), std::string::npos)
         << log;
 }

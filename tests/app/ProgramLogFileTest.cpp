@@ -9,6 +9,7 @@
 #include "LogServiceFile.h"
 #include "PrivateBus.h"
 #include "ProgramRun.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     ASSERT_GT(run.Pid(), 0);
     std::string lines;
     WaitUntil([&] {
-        lines = ReadFileText(log);
+        lines = ReadBytes(log);
         return std::regex_match(lines, startUp) || run.Ended();
     });
     ASSERT_TRUE(std::regex_match(lines, startUp)) << "the log holds: " << lines;
@@ -104,7 +105,7 @@ TEST_P(ProgramLogFileTest, StartUpLinesInTheLogBesideTheProgramAndNothingAtExit)
     ASSERT_NE(status, -1) << "ZM_Tasks did not end after SIGTERM";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFileText(log), lines);
+    EXPECT_EQ(ReadBytes(log), lines);
     if (bus) {
         std::vector<std::string> received;
         for (const std::u16string& text : kConnectedStartUp) received.push_back("type 3 group 3: " + WideToUtf8(text));

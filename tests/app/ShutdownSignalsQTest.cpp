@@ -10,7 +10,7 @@
 
 #include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
-#include "TempDir.h"
+#include "TestWorkspace.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -30,8 +30,7 @@ extern "C" void OwnHandler(int) { gOwnHandlerCalls = gOwnHandlerCalls + 1; }
 class ShutdownSignalsQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
 
     std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
 
@@ -39,18 +38,12 @@ private slots:
     void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        FDir = std::make_unique<TTestWorkspace>(46370.5);
         std::filesystem::create_directory("DataBase");
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return 46370.5; });
     }
     void cleanup()
     {
         TMessageBox::SetNobodyToAsk(false); // set by every shutdown request
-        SetClock({});
-        UnpinFormatSettings();
-        FCurrentDir.reset();
         FDir.reset();
     }
 

@@ -8,7 +8,8 @@
 #include "program/Program.h"
 
 #include "ProgramRun.h"
-#include "TempDir.h"
+#include "Files.h"
+#include "TestWorkspace.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -38,7 +39,7 @@ constexpr auto kShortPatience = 300ms;
 // Lines of the log that hold AText (ANSI).
 int CountLines(const fs::path& ALog, const std::u16string& AText)
 {
-    const std::string log = ReadFileText(ALog);
+    const std::string log = ReadBytes(ALog);
     const std::string needle = WideToAnsi(AText);
     int count = 0;
     for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
@@ -72,20 +73,17 @@ std::future<TSingleSession::TStart> StartElsewhere()
 class SingleSessionQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
 
 private slots:
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        FDir = std::make_unique<TTestWorkspace>();
         TMessageBox::RecordOnly(true);
     }
     void cleanup()
     {
         TMessageBox::RecordOnly(false);
-        FCurrentDir.reset();
         FDir.reset();
     }
 
@@ -216,7 +214,7 @@ private slots:
         TSingleSession after(kTaskFile, kShortPatience);
         QCOMPARE(after.Begin(), TSingleSession::TStart::First);
         QVERIFY(after.Locked());
-        QCOMPARE(ReadFileText(kLockFile), std::to_string(::getpid()) + "\n");
+        QCOMPARE(ReadBytes(kLockFile), std::to_string(::getpid()) + "\n");
     }
 
     // Where no lock can be had the program still runs (the task file's own
@@ -250,7 +248,7 @@ private slots:
         session.ServeWindow(&window, &logger);
         QCOMPARE(logger.Messages.size(), 1);
         QVERIFY(logger.Messages[0].startsWith(QStringLiteral("Файл заданий не защищён от второго запуска")));
-        if (obstacle == "link") QCOMPARE(ReadFileText("target"), std::string("kept"));
+        if (obstacle == "link") QCOMPARE(ReadBytes("target"), std::string("kept"));
         QVERIFY(TMessageBox::Recorded().isEmpty());
     }
 };

@@ -6,6 +6,8 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "ChildEnvironment.h"
+#include "Files.h"
 #include "TempDir.h"
 #include "TestLocales.h"
 
@@ -30,8 +32,6 @@
 #endif
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -78,30 +78,16 @@ TDateTimeWriter Iso(char ASeparator)
     };
 }
 
-std::string ReadBytes(const fs::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteTaskFile(const fs::path& AFolder, const std::string& AText)
 {
-    fs::create_directories(AFolder / "DataBase");
-    std::ofstream(AFolder / "DataBase/tasks.txt", std::ios::binary) << AText;
+    WriteBytes(AFolder / "DataBase/tasks.txt", AText);
 }
 
 // This test's environment with ALocale for every category.
 std::vector<std::string> EnvironmentIn(const char* ALocale)
 {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("LC_", 0) != 0 && text.rfind("LANG=", 0) != 0 && text.rfind("LANGUAGE=", 0) != 0)
-            result.push_back(text);
-    }
-    result.push_back(std::string("LC_ALL=") + ALocale);
-    result.push_back(std::string("LANG=") + ALocale);
-    return result;
+    return EnvironmentWithout({"LC_", "LANG=", "LANGUAGE="},
+                              {std::string("LC_ALL=") + ALocale, std::string("LANG=") + ALocale});
 }
 
 // Runs the loading program in AFolder under ALocale; its listing, or the
@@ -109,9 +95,7 @@ std::vector<std::string> EnvironmentIn(const char* ALocale)
 std::string RunInLocale(const fs::path& AFolder, const char* ALocale, bool ASave)
 {
     std::vector<std::string> environment = EnvironmentIn(ALocale);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = NullEnded(environment);
     std::string program = ZM_TASK_FILE_IN_LOCALE, save = "--save";
     char* argv[] = {program.data(), ASave ? save.data() : nullptr, nullptr};
     const fs::path listing = AFolder / "listing.txt";

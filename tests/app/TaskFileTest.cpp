@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 #include "PinnedMoment.h"
 #include "TaskMaker.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kPath = "DataBase/tasks.txt";
-
-std::string ReadBytes(const fs::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& APath, std::string_view ABytes)
-{
-    fs::create_directories(APath.parent_path());
-    std::ofstream(APath, std::ios::binary) << ABytes;
-}
 
 std::vector<std::u16string> TitlesOf(TAITaskList& AList)
 {

@@ -15,7 +15,8 @@
 #include "ScopedEnv.h"
 #include "SmallDisk.h"
 #include "TaskEditorAnswer.h"
-#include "TempDir.h"
+#include "Files.h"
+#include "TestWorkspace.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,17 +46,6 @@ const std::string kThreeTasks = "3\r\n"
                                 "\r\nn2\r\nt2\r\nc2\r\n15.12.2026 09:30:00\r\n16.12.2026\r\n"
                                 "\r\nn3\r\nt3\r\nc3\r\n17.12.2026 10:00:00\r\n17.12.2026 11:00:00\r\n";
 
-std::string ReadFile(const fs::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& APath, const std::string& AText)
-{
-    std::ofstream(APath, std::ios::binary) << AText;
-}
-
 void ClickRow(TfmMain& AWindow, int ARow)
 {
     QListWidget* list = AWindow.ListBox1;
@@ -83,8 +73,7 @@ QString Full(const std::string& APath)
 class TaskSavingQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
     std::unique_ptr<TScopedEnv> FState;
 
     std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
@@ -104,28 +93,22 @@ class TaskSavingQTest : public QObject {
     std::string EmergencyCopyText() const
     {
         const std::vector<fs::path> copies = EmergencyCopies();
-        return copies.size() == 1 ? ReadFile(copies.front()) : std::string();
+        return copies.size() == 1 ? ReadBytes(copies.front()) : std::string();
     }
 
 private slots:
     void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        FDir = std::make_unique<TTestWorkspace>(EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}));
         FState = std::make_unique<TScopedEnv>("XDG_STATE_HOME", (FDir->path() / "state").c_str());
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}); });
         TMessageBox::RecordOnly(true);
     }
     void cleanup()
     {
         TMessageBox::RecordOnly(false);
         TMessageBox::SetNobodyToAsk(false);
-        SetClock({});
-        UnpinFormatSettings();
         FState.reset();
-        FCurrentDir.reset();
         FDir.reset();
     }
 
@@ -138,7 +121,7 @@ private slots:
     {
         QFETCH(QString, command);
         fs::create_directory("DataBase");
-        WriteFile(kTaskFile, kThreeTasks);
+        WriteBytes(kTaskFile, kThreeTasks);
         const auto window = NewWindow();
         QVERIFY(window);
         ClickRow(*window, 1);
@@ -154,7 +137,7 @@ private slots:
         const std::string expected = window->Program()->TasksText();
         QVERIFY(expected != kThreeTasks);
 
-        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(kTaskFile), expected, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadBytes(kTaskFile), expected, kPatienceMs);
         QVERIFY(window->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs); // once the writer's answer is in
         QCOMPARE(TMessageBox::Recorded(), QStringList());
@@ -174,10 +157,10 @@ private slots:
         std::string before;
         int reason = ENOTDIR;
         if (problem == u"folder that is a file") {
-            WriteFile("DataBase", "a file where the folder should be");
+            WriteBytes("DataBase", "a file where the folder should be");
         } else {
             disk = std::make_unique<TSmallDisk>(FDir->path() / "DataBase");
-            WriteFile(kTaskFile, before = kThreeTasks);
+            WriteBytes(kTaskFile, before = kThreeTasks);
         }
         const auto window = NewWindow();
         QVERIFY(window);
@@ -194,12 +177,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 2, kPatienceMs); // the box, and again after Retry
         const std::vector<fs::path> copies = EmergencyCopies();
         QCOMPARE(copies.size(), std::size_t{1});
-        QCOMPARE(ReadFile(copies.front()), window->Program()->TasksText());
+        QCOMPARE(ReadBytes(copies.front()), window->Program()->TasksText());
         const QString told = TMessageBox::Recorded().first();
         QVERIFY2(told.contains(Full(kTaskFile)), qPrintable(told));
         QVERIFY2(told.contains(QString::fromStdString(ErrnoText(reason))), qPrintable(told));
         QVERIFY2(told.contains(Full(copies.front().string())), qPrintable(told));
-        QCOMPARE(ReadFile(kTaskFile), before);
+        QCOMPARE(ReadBytes(kTaskFile), before);
 
         // Later changes follow into the same copy without asking again.
         QVERIFY(AddThroughEditor(*window, QStringLiteral("Ещё одна")));
@@ -213,14 +196,14 @@ private slots:
         QCOMPARE(ExitCodeOf(window->TasksKept()), 2);
         QCOMPARE(TMessageBox::Recorded().size(), 3);
         QCOMPARE(EmergencyCopyText(), window->Program()->TasksText());
-        QCOMPARE(ReadFile(kTaskFile), before);
+        QCOMPARE(ReadBytes(kTaskFile), before);
     }
 
     // At exit the user may go back to the window, set things right and close
     // again; the tasks then reach their file.
     void exitCanGoBackUntilTheFileIsWritable()
     {
-        WriteFile("DataBase", "a file where the folder should be");
+        WriteBytes("DataBase", "a file where the folder should be");
         const auto window = NewWindow();
         QVERIFY(window);
         TMessageBox::SetNextAnswers({QMessageBox::Cancel});
@@ -237,7 +220,7 @@ private slots:
         window->close();
         QVERIFY(!window->isVisible());
         QCOMPARE(window->TasksKept(), TTasksKept::InFile);
-        QCOMPARE(ReadFile(kTaskFile), window->Program()->TasksText());
+        QCOMPARE(ReadBytes(kTaskFile), window->Program()->TasksText());
         QCOMPARE(TMessageBox::Recorded().size(), 2);
     }
 
@@ -245,7 +228,7 @@ private slots:
     // the log says where, and the exit code says the file was not written.
     void shutdownWithNobodyToAskKeepsTheEmergencyCopy()
     {
-        WriteFile("DataBase", "a file where the folder should be");
+        WriteBytes("DataBase", "a file where the folder should be");
         const auto window = NewWindow();
         QVERIFY(window);
         window->Program()->Tasks()->Add(TAITask::Create(nullptr, 0));
@@ -260,19 +243,19 @@ private slots:
     void changeOnDiskIsKeptAndTold()
     {
         fs::create_directory("DataBase");
-        WriteFile(kTaskFile, kThreeTasks);
+        WriteBytes(kTaskFile, kThreeTasks);
         const auto window = NewWindow();
         QVERIFY(window);
         const std::string other = "1\r\n\r\no\r\nfrom elsewhere\r\n\r\n14.12.2026\r\n14.12.2026\r\n";
-        WriteFile("DataBase/other", other);
+        WriteBytes("DataBase/other", other);
         fs::rename("DataBase/other", kTaskFile);
 
         ClickRow(*window, 0);
         QTest::mouseClick(window->sbHour, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(TMessageBox::Recorded().size(), 1, kPatienceMs);
         const std::string copy = std::string(kTaskFile) + ".conflict-20261214-072111";
-        QCOMPARE(ReadFile(copy), other);
-        QCOMPARE(ReadFile(kTaskFile), window->Program()->TasksText());
+        QCOMPARE(ReadBytes(copy), other);
+        QCOMPARE(ReadBytes(kTaskFile), window->Program()->TasksText());
         const QString told = TMessageBox::Recorded().first();
         QVERIFY2(told.contains(Full(copy)) && told.contains(Full(kTaskFile)), qPrintable(told));
     }
@@ -284,17 +267,17 @@ private slots:
         fs::create_directory("DataBase");
         const std::string damaged =
             "x\r\n" + kThreeTasks.substr(3) + "\r\nnb\r\ntb\r\ncb\r\nnot a date\r\n14.12.2026\r\n";
-        WriteFile(kTaskFile, damaged);
+        WriteBytes(kTaskFile, damaged);
         const auto window = NewWindow();
         QVERIFY(window);
         QCOMPARE(window->ListBox1->count(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(kTaskFile).starts_with("4\r\n"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(kTaskFile).starts_with("4\r\n"), kPatienceMs);
         QCOMPARE(TMessageBox::Recorded().size(), 1);
         const QString told = TMessageBox::Recorded().first();
         const std::string copy = std::string(kTaskFile) + ".damaged-20261214-072111";
         QVERIFY2(told.contains(QStringLiteral("повреждён")) && told.contains(Full(copy)), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("записей: 1")), qPrintable(told));
-        QCOMPARE(ReadFile(copy), damaged);
+        QCOMPARE(ReadBytes(copy), damaged);
     }
 
     // A FIFO in the task file's place: the start does not wait on it, the user

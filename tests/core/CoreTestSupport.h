@@ -1,9 +1,14 @@
 #pragma once
-// The core connection's messages as a test sees them, and a program object
-// that records every message reaching its log set.
+// The core connection's messages as a test sees them, a program object that
+// records every message reaching its log set, and the core's type library as
+// a test recognises it.
+#include "core/TypeLib.h"
+#include "core/ZM_Core_TLB.h"
 #include "core/zmProgram.h"
 
 #include "platform/AnsiText.h"
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
@@ -76,3 +81,14 @@ inline const std::vector<TMessage> kNoCoreInit = {kInitConnection, kConfigFailed
                                                   kWorkFailed,     kNotInitialised, kProgramInitialised};
 inline const std::vector<TMessage> kNoWorkInit = {kInitConnection, kConfigAttached, kInfoAttached,  kWorkFailed,
                                                   kWorkFailed,     kNotInitialised, kProgramInitialised};
+
+// Whether ATypeLib says it is the core's type library, version 0.1.
+inline ::testing::AssertionResult IsCoreTypeLib(ITypeLib& ATypeLib)
+{
+    TTypeLibAttr attr;
+    if (ATypeLib.GetLibAttr(attr) != S_OK) return ::testing::AssertionFailure() << "GetLibAttr failed";
+    if (!(attr.LibId == LIBID_ZM_Core)) return ::testing::AssertionFailure() << "another library";
+    if (attr.MajorVersion != 0 || attr.MinorVersion != 1)
+        return ::testing::AssertionFailure() << "version " << attr.MajorVersion << '.' << attr.MinorVersion;
+    return ::testing::AssertionSuccess();
+}

@@ -5,6 +5,7 @@
 #include "core/TypeLib.h"
 #include "core/ZM_Core_TLB.h"
 
+#include "CoreTestSupport.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -143,11 +144,7 @@ TEST_F(TypeLibTest, FoundDescriptionTellsItsLibraryAndInterfaces)
     Install("home", kGood);
     const ComPtr<ITypeLib> typeLib = Load();
     ASSERT_TRUE(typeLib);
-    TTypeLibAttr attr;
-    ASSERT_EQ(typeLib->GetLibAttr(attr), S_OK);
-    EXPECT_EQ(attr.LibId, LIBID_ZM_Core);
-    EXPECT_EQ(attr.MajorVersion, 0);
-    EXPECT_EQ(attr.MinorVersion, 1);
+    EXPECT_TRUE(IsCoreTypeLib(*typeLib));
     std::vector<std::u16string> names;
     ASSERT_EQ(typeLib->GetInterfaceNames(names), S_OK);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"ZM.Core.IService_Common", u"ZM.Core.ICore_Work"}));

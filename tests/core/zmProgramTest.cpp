@@ -199,11 +199,7 @@ TEST_F(ZMProgramTest, CoreTypeLibFromTheInstalledDescription)
     const auto program = NewProgram();
     const ComPtr<ITypeLib> typeLib = program->CoreTypeLib().As<ITypeLib>();
     ASSERT_TRUE(typeLib);
-    TTypeLibAttr attr;
-    ASSERT_EQ(typeLib->GetLibAttr(attr), S_OK);
-    EXPECT_EQ(attr.LibId, LIBID_ZM_Core);
-    EXPECT_EQ(attr.MajorVersion, 0);
-    EXPECT_EQ(attr.MinorVersion, 1);
+    EXPECT_TRUE(IsCoreTypeLib(*typeLib));
     EXPECT_FALSE(program->ServerTypeLib());
 }
 

@@ -8,6 +8,7 @@
 
 #include "LogServiceFile.h"
 #include "PrivateBus.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@ struct TReleaseDocument {
 };
 template <class T>
 using TDocumentPtr = std::unique_ptr<T, TReleaseDocument>;
-
-std::vector<std::string> LinesOf(const fs::path& AFile)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(AFile, std::ios::binary);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 class LogSystemOnBusTest : public ::testing::Test {
 protected:

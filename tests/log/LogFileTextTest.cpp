@@ -1,6 +1,7 @@
 #include "log/LogFileText.h"
 
 #include "FileSizeLimit.h"
+#include "Files.h"
 #include "TempDir.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
@@ -31,17 +32,6 @@ const std::string kStamp = "2024.03.05 14:07:09:045";
 // "Программа инициализирована" in Windows-1251.
 const std::string kInitialised1251 =
     "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 \xE8\xED\xE8\xF6\xE8\xE0\xEB\xE8\xE7\xE8\xF0\xEE\xE2\xE0\xED\xE0";
-
-std::string ReadBytes(const fs::path& APath)
-{
-    std::ifstream file(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& APath, const std::string& ABytes)
-{
-    std::ofstream(APath, std::ios::binary) << ABytes;
-}
 
 std::string Line(std::string_view ALabel, std::string_view AMsg)
 {

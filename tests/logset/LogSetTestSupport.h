@@ -1,8 +1,10 @@
 #pragma once
-// Shared by the log set tests: a pinned moment, files read back as bytes, a
+// Shared by the log set tests: a folder at a pinned moment, files read back as bytes, a
 // fake log service registered in-process under the Work ProgID, and documents
 // ended with their Release.
+#include "Files.h"
 #include "PinnedMoment.h"
+#include "TempDir.h"
 #include "log/LogSystem.h"
 #include "log/unLogGlobals.h"
 #include "platform/Activation.h"
@@ -28,12 +30,14 @@ inline TVariant Wide(std::u16string_view AText)
 
 inline constexpr const char* kFileStamp = "2024.03.05 14:07:09:123";
 
-// The whole file, or empty when there is none.
-inline std::string ReadBytes(const std::filesystem::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// A log set test's own folder, in the program's code page at the pinned moment.
+class TLogSetTestDir : public TempDir {
+public:
+    TLogSetTestDir() { SetAnsiCodePage("WINDOWS-1251"); }
+
+private:
+    TPinnedMoment FMoment;
+};
 
 // One line of the text log file at the pinned moment, in the ANSI code page.
 inline std::string FileLine(std::u16string_view ALabelAndMessage)

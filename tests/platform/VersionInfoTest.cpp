@@ -1,6 +1,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/VersionInfo.h"
 
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 #include <iterator>
 #include <optional>
 #include <vector>
+
+#ifndef ZM_TASKS_FILE
+#error "ZM_TASKS_FILE must name the ZM_Tasks program"
+#endif
 
 namespace {
 
@@ -46,19 +51,17 @@ TValue Russian(const TBytes& ABlock, std::u16string_view AKey)
 
 TBytes ReadAll(const std::string& AFileName)
 {
-    std::ifstream in(AFileName, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = ReadBytes(AFileName);
+    return TBytes(bytes.begin(), bytes.end());
 }
 
 void WriteAll(const std::string& AFileName, const TBytes& AData)
 {
-    std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(AData.data()), static_cast<std::streamsize>(AData.size()));
+    WriteBytes(AFileName, std::string_view(reinterpret_cast<const char*>(AData.data()), AData.size()));
 }
 
 } // namespace
 
-#ifdef ZM_TASKS_FILE
 // The program's own block, read from the built executable.
 TEST(VersionInfo, TheProgramFileCarriesTheDesignedBlock)
 {
@@ -90,7 +93,6 @@ TEST(VersionInfo, KeysMatchWithoutRegardToCase)
     EXPECT_EQ(Query(*block, u"\\stringfileinfo\\041904e3\\PRODUCTVERSION").Text, u"0.1");
     EXPECT_EQ(Query(*block, u"StringFileInfo\\041904E3\\ProductVersion").Text, u"0.1");
 }
-#endif
 
 TEST(VersionInfo, AProgramWithoutABlockHasNone)
 {

@@ -1,6 +1,7 @@
 // The log service's file: where it lies, its rotation and a write that fails.
 #include "RotatingLog.h"
 
+#include "Files.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -13,14 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> LinesOf(const fs::path& AFile)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(AFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(RotatingLogTest, FolderUnderTheStateHome)
 {

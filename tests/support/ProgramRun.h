@@ -4,29 +4,22 @@
 // private bus of the test's), in a C locale and the program's code page, so a
 // run is the same on every machine. A program still running at the end is
 // killed.
+#include "ChildEnvironment.h"
+#include "Files.h"
 #include "NoSessionBus.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 // Bound for a program that hangs; no test measures its speed.
 inline constexpr std::chrono::seconds kProgramPatience{60};
-
-inline std::string ReadFileText(const std::filesystem::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Polls ACondition every 10 ms until it holds or kProgramPatience has passed.
 template <class F>
@@ -57,13 +50,9 @@ public:
                 TProgramRunOptions AOptions)
     {
         std::vector<std::string> environment = Environment(AOptions);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        const std::vector<char*> envp = NullEnded(environment);
         AOptions.Params.insert(AOptions.Params.begin(), AProgram.string());
-        std::vector<char*> argv;
-        for (std::string& param : AOptions.Params) argv.push_back(param.data());
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = NullEnded(AOptions.Params);
         FPid = ::fork();
         if (FPid == 0) {
             if (AOptions.AsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
@@ -110,19 +99,12 @@ public:
 private:
     static std::vector<std::string> Environment(const TProgramRunOptions& AOptions)
     {
-        std::vector<std::string> result;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            bool kept = true;
-            for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
-                                        "QT_QPA_PLATFORM=", "LC_ALL=", "ZM_ANSI_CODEPAGE="})
-                kept = kept && text.rfind(dropped, 0) != 0;
-            if (kept) result.push_back(text);
-        }
-        result.insert(result.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
-                                     "DBUS_SESSION_BUS_ADDRESS=" + AOptions.BusAddress});
-        result.insert(result.end(), AOptions.Environment.begin(), AOptions.Environment.end());
-        return result;
+        std::vector<std::string> added = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8", "ZM_ANSI_CODEPAGE=WINDOWS-1251",
+                                          "DBUS_SESSION_BUS_ADDRESS=" + AOptions.BusAddress};
+        added.insert(added.end(), AOptions.Environment.begin(), AOptions.Environment.end());
+        return EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "QT_QPA_PLATFORM=",
+                                   "LC_ALL=", "ZM_ANSI_CODEPAGE="},
+                                  added);
     }
 
     pid_t FPid = -1;

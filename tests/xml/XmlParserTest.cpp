@@ -1,6 +1,7 @@
 // The parser: the cases the design lists, the choices made where it left the
 // behaviour open, the text routines, round trips through the writer, and
 // documents deep and wide enough to break a recursive or quadratic parser.
+#include "TrimTextSteps.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,29 +202,6 @@ TEST(WriteXml, EmptyNameFails)
 }
 
 // ---- text routines -----------------------------------------------------------
-
-// The trimming algorithm step by step, as a reference for the linear one.
-std::u16string TrimTextByTheSteps(std::u16string AText, TTrimFlags AFlags)
-{
-    for (;;) {
-        bool changed = false;
-        if (AText.empty()) return AText;
-        if (AFlags & tfLeadingBlanks) {
-            while (!AText.empty() && AText.front() == u' ') AText.erase(0, 1), changed = true;
-            if (AText.empty()) return AText;
-        }
-        if (AFlags & tfTrailingBlanks) {
-            while (!AText.empty() && AText.back() == u' ') AText.pop_back(), changed = true;
-            if (AText.empty()) return AText;
-        }
-        if (AFlags & tfBlankRuns)
-            for (std::size_t run; (run = AText.find(u"  ")) != std::u16string::npos;) AText.erase(run, 1);
-        if (AText.size() >= 2 && AText.compare(0, 2, u"\r\n") == 0) AText.erase(0, 2), changed = true;
-        if (AText.size() >= 2 && AText.compare(AText.size() - 2, 2, u"\r\n") == 0)
-            AText.erase(AText.size() - 2), changed = true;
-        if (!changed) return AText;
-    }
-}
 
 TEST(TrimText, NamedCases)
 {

@@ -97,14 +97,11 @@ class TestLogDocumentsAll : public QObject {
 private slots:
     void init()
     {
-        SetAnsiCodePage("WINDOWS-1251");
-        FMoment.emplace();
         FDir.emplace();
     }
     void cleanup()
     {
         FDir.reset();
-        FMoment.reset();
     }
 
     void kindsGiveTheirDocumentsInTheirOrder_data()
@@ -300,9 +297,8 @@ private slots:
     }
 
 private:
-    std::optional<TPinnedMoment> FMoment;
-    std::optional<TempDir> FDir;
+    std::optional<TLogSetTestDir> FDir;
 };
 
 QTEST_MAIN(TestLogDocumentsAll)
-#include "TLogDocumentsAllQTest.moc"
+#include "LogDocumentsAllQTest.moc"

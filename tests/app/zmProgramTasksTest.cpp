@@ -6,6 +6,7 @@
 
 #include "ScopedEnv.h"
 #include "SmallDisk.h"
+#include "Files.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,6 @@ using TProgramHandle = TProgramPtr<TRecordingProgram>;
 TProgramHandle StartProgram()
 {
     return TProgram::Create<TRecordingProgram>(TProgramStart{{}, (fs::current_path() / "ZM_Tasks").string()});
-}
-
-std::string ReadBytes(const fs::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 ComPtr<TAITask> AddTask(TZMProgramTasks& AProgram, std::u16string ATitle)

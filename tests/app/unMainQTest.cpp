@@ -13,7 +13,8 @@
 #include "FakeCore.h"
 #include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
-#include "TempDir.h"
+#include "Files.h"
+#include "TestWorkspace.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -65,17 +66,6 @@ const std::vector<TTaskLines> kThreeTasks = {
     {u"n2", u"Вторая", u"c2", u"15.12.2026 09:30:00", u"16.12.2026"},
     {u"n3", u"Третья", u"c3", u"17.12.2026 10:00:00", u"17.12.2026 11:00:00"},
 };
-
-std::string ReadFile(const char* APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const char* APath, const std::string& AText)
-{
-    std::ofstream(APath, std::ios::binary) << AText;
-}
 
 QStringList Titles(const TfmMain& AWindow)
 {
@@ -129,15 +119,14 @@ void ClickRow(TfmMain& AWindow, int ARow)
 class MainWindowQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
 
     std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
 
     // A window on the three tasks, with ARow selected by a click (-1: none).
     std::unique_ptr<TfmMain> WindowOnThreeTasks(int ARow = -1)
     {
-        WriteFile(kTaskFile, FileText(kThreeTasks));
+        WriteBytes(kTaskFile, FileText(kThreeTasks));
         auto window = NewWindow();
         if (window && ARow >= 0) ClickRow(*window, ARow);
         return window;
@@ -147,17 +136,11 @@ private slots:
     void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
+        FDir = std::make_unique<TTestWorkspace>(kClock);
         std::filesystem::create_directory("DataBase");
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return kClock; });
     }
     void cleanup()
     {
-        SetClock({});
-        UnpinFormatSettings();
-        FCurrentDir.reset();
         FDir.reset();
     }
 
@@ -599,7 +582,7 @@ private slots:
         std::vector<TTaskLines> expected = {kThreeTasks[1], kThreeTasks[2],
                                             {u"n4", u"Четвёртая", u"", u"14.12.2026 07:21:11", u"14.12.2026 08:21:11"}};
         expected[1].End = u"18.12.2026 11:00:00";
-        QCOMPARE(QByteArray::fromStdString(ReadFile(kTaskFile)), QByteArray::fromStdString(FileText(expected)));
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(kTaskFile)), QByteArray::fromStdString(FileText(expected)));
 
         window = NewWindow();
         QVERIFY(window);
@@ -609,4 +592,4 @@ private slots:
 };
 
 QTEST_MAIN(MainWindowQTest)
-#include "MainWindowQTest.moc"
+#include "unMainQTest.moc"

@@ -11,7 +11,7 @@
 
 #include "TaskEditorAnswer.h"
 #include "TaskMaker.h"
-#include "TempDir.h"
+#include "TestWorkspace.h"
 
 #include <QLabel>
 #include <QApplication>
@@ -62,24 +62,17 @@ Q_DECLARE_METATYPE(TFormAction)
 class FormTaskQTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> FDir;
-    std::unique_ptr<ScopedCurrentDir> FCurrentDir;
+    std::unique_ptr<TTestWorkspace> FDir;
 
 private slots:
     void initTestCase() { SetAnsiCodePage("WINDOWS-1251"); }
     void init()
     {
-        FDir = std::make_unique<TempDir>();
-        FCurrentDir = std::make_unique<ScopedCurrentDir>(FDir->path());
-        PinFormatSettings(HomeFormatSettings());
-        SetClock([] { return kClock; });
+        FDir = std::make_unique<TTestWorkspace>(kClock);
     }
     void cleanup()
     {
         TMessageBox::RecordOnly(false);
-        SetClock({});
-        UnpinFormatSettings();
-        FCurrentDir.reset();
         FDir.reset();
     }
 
@@ -388,4 +381,4 @@ private slots:
 };
 
 QTEST_MAIN(FormTaskQTest)
-#include "FormTaskQTest.moc"
+#include "fmTaskQTest.moc"

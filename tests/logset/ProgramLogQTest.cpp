@@ -101,8 +101,6 @@ class TestProgramLog : public QObject {
 private slots:
     void init()
     {
-        SetAnsiCodePage("WINDOWS-1251");
-        FMoment.emplace();
         FDir.emplace();
         FService.emplace();
         GFinishingSteps.clear();
@@ -111,7 +109,6 @@ private slots:
     {
         FService.reset();
         FDir.reset();
-        FMoment.reset();
     }
 
     void constructionWantsTheThreeDocumentsAndBuildsNoSet()
@@ -280,10 +277,9 @@ private:
     // The text log file is named after the running program file: this test.
     fs::path LogFile() const { return FDir->path() / "Logs" / (ExtractFileName(ProgramFilePath()) + ".log"); }
 
-    std::optional<TPinnedMoment> FMoment;
-    std::optional<TempDir> FDir;
+    std::optional<TLogSetTestDir> FDir;
     std::optional<TFakeLogService> FService;
 };
 
 QTEST_MAIN(TestProgramLog)
-#include "TProgramLogQTest.moc"
+#include "ProgramLogQTest.moc"

@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+#ifndef ZM_TASKS_FILE
+#error "ZM_TASKS_FILE must name the ZM_Tasks program"
+#endif
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -88,13 +92,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("read");
         QTest::addColumn<QString>("text");
-#ifdef ZM_TASKS_FILE
         QTest::newRow("the program's own block")
             << QString::fromUtf8(ZM_TASKS_FILE) << true
             << Lines({QStringLiteral("Система модулей ZM (0.1)"), QStringLiteral("Имя файла: ZM_Tasks"),
                       QStringLiteral("ZM_Tasks"), QStringLiteral("Версия: 0.0.1.3"),
                       QStringLiteral("Описание: Решение заданий")});
-#endif
         QTest::newRow("no block") << QString::fromStdString(ProgramFilePath()) << false << QString();
         QTest::newRow("another language") << QString::fromUtf8(ZM_VERSION_OTHER_LANGUAGE) << true << QString();
         QTest::newRow("product name missing: no product version either")
@@ -133,11 +135,9 @@ private slots:
     // controls anchored to the bottom move with it.
     void heightRule()
     {
-#ifdef ZM_TASKS_FILE
         TfmAbout designed(&FOwner, ZM_TASKS_FILE);
         QVERIFY(Control<QLabel>(designed, "lbCopyright")->height() <= 70);
         QCOMPARE(designed.height(), kDesignHeight);
-#endif
         TfmAbout fmAbout(&FOwner, ZM_VERSION_LONG_VALUE);
         auto* lbCopyright = Control<QLabel>(fmAbout, "lbCopyright");
         QVERIFY(lbCopyright->height() > 70);
@@ -152,7 +152,6 @@ private slots:
         QVERIFY(lbCopyright->geometry().bottom() < Control<QLabel>(fmAbout, "lbWWW")->y());
     }
 
-#ifdef ZM_TASKS_FILE
     void defaultLinkIsTheBlocksComments()
     {
         std::vector<std::uint8_t> block(GetFileVersionInfoSize(ZM_TASKS_FILE));
@@ -164,7 +163,6 @@ private slots:
         TfmAbout fmAbout(&FOwner, ZM_TASKS_FILE);
         QCOMPARE(Control<QLabel>(fmAbout, "lbWWW")->text(), DefaultWebAddress());
     }
-#endif
 
     void clickOpensOnlyWebAddresses_data()
     {
@@ -237,4 +235,4 @@ private:
 };
 
 QTEST_MAIN(TestAbout)
-#include "AboutQTest.moc"
+#include "unAboutQTest.moc"

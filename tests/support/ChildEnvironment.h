@@ -1,0 +1,35 @@
+#pragma once
+// What a test hands a program it starts with execve: its environment and
+// arguments as the null-ended arrays of pointers execve takes.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ; // after unistd.h, which may declare it too
+
+// This process's environment without the entries that start with one of
+// ADropped ("DISPLAY=", "LC_"), then AAdded ("NAME=value").
+inline std::vector<std::string> EnvironmentWithout(std::initializer_list<std::string_view> ADropped,
+                                                   const std::vector<std::string>& AAdded)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        bool kept = true;
+        for (std::string_view dropped : ADropped) kept = kept && !text.starts_with(dropped);
+        if (kept) result.emplace_back(text);
+    }
+    result.insert(result.end(), AAdded.begin(), AAdded.end());
+    return result;
+}
+
+// Pointers into AStrings, ended by a null one; valid while AStrings is.
+inline std::vector<char*> NullEnded(std::vector<std::string>& AStrings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : AStrings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
