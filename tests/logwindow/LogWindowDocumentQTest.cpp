@@ -265,4 +265,4 @@ int main(int argc, char** argv)
     return failures;
 }
 
-#include "LogFormQTest.moc"
+#include "LogWindowDocumentQTest.moc"
