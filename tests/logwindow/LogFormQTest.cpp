@@ -135,7 +135,7 @@ private slots:
         ComPtr<TLogDocuments> all = TLogDocuments::Create();
         ComPtr<TLogForm> member = TLogForm::Create(nullptr);
         QPointer<TFormLog> memberWindow = member->Form();
-        QCOMPARE(all->AddDocument(member), 0);
+        QCOMPARE(all->AddDocument(std::move(member)), 0);
         QCOMPARE(all->LogW(lgGeneral, ltInformation, u"text"), 1);
         all.reset();
         QVERIFY(memberWindow.isNull());
