@@ -39,14 +39,11 @@ struct TBenchWorld {
 };
 TBenchWorld* GWorld = nullptr;
 
-struct TReleaseDocument {
-    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
-};
 
 void BM_LogSystemToLog(benchmark::State& AState)
 {
     TBusResolverScope scope(TBusTransport::SessionBus());
-    std::unique_ptr<TLogSystem, TReleaseDocument> document(TLogSystem::Create(0, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     if (!document->HasClient()) {
         AState.SkipWithError("the log service cannot be reached");
         return;

@@ -63,12 +63,12 @@ void LinesThroughDocument(benchmark::State& AState, F&& ALogLine)
     Settle();
     TBenchDir dir;
     const std::string path = dir.File("ZM_Tasks.log");
-    TLogFileText* document = TLogFileText::Create(Utf8ToWide(path));
+    ComPtr<TLogFileText> document = TLogFileText::Create(Utf8ToWide(path));
     for (auto _ : AState) {
         for (int i = 0; i < kLinesPerFile; ++i) ALogLine(*document, i);
         ::unlink(path.c_str());
     }
-    document->Release();
+    document.reset();
     AState.SetItemsProcessed(AState.iterations() * kLinesPerFile);
 }
 
@@ -128,7 +128,7 @@ void RotatingLine(benchmark::State& AState, F&& ARotateAndLog)
     Settle();
     TBenchDir dir;
     const std::string path = dir.File("ZM_Tasks.log");
-    TLogFileText* document = TLogFileText::Create(Utf8ToWide(path));
+    ComPtr<TLogFileText> document = TLogFileText::Create(Utf8ToWide(path));
     for (auto _ : AState) {
         AState.PauseTiming();
         const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -137,7 +137,7 @@ void RotatingLine(benchmark::State& AState, F&& ARotateAndLog)
         AState.ResumeTiming();
         ARotateAndLog(*document, path);
     }
-    document->Release();
+    document.reset();
 }
 
 void BM_RotationByMove(benchmark::State& AState)

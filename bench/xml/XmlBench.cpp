@@ -85,7 +85,7 @@ void BM_ParseOurs(benchmark::State& AState)
 {
     const TDocument& document = Document(static_cast<std::size_t>(AState.range(0)));
     for (auto _ : AState) {
-        TXmlRoot root = MakeXmlRoot();
+        TXmlRoot root = TVelkXmlNode1::Create();
         if (root->SetXml(document.Wide) != S_OK || root->ChildCount() == 0) AState.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root.get());
     }
@@ -95,7 +95,7 @@ void BM_ParseOurs(benchmark::State& AState)
 void BM_WriteOurs(benchmark::State& AState)
 {
     const TDocument& document = Document(kMainSize);
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetXml(document.Wide));
     for (auto _ : AState) {
         std::u16string xml;

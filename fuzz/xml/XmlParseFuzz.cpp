@@ -140,13 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     const std::u16string text = Widen(AData, ASize);
 
     TCountingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     if (root->SetXml(text) != S_OK) Fail("SetXml failed");
     std::u16string xml;
     if (root->GetXml(xml) != S_OK) Fail("GetXml failed");
 
     TCountingLogTarget logAgain;
-    TXmlRoot again = MakeXmlRoot(&logAgain);
+    TXmlRoot again = TVelkXmlNode1::Create(&logAgain);
     const bool parsed = again->ParseElement(xml);
     if (RoundTripPromised(*root)) {
         if (!parsed) Fail("written text did not parse");

@@ -1,6 +1,7 @@
 #include "app/zmProgramTasks.h"
 
 #include "platform/AnsiText.h"
+#include "platform/NeverRaises.h"
 
 #include <filesystem>
 #include <utility>
@@ -141,10 +142,7 @@ void TZMProgramTasks::LogSaveReport(const TTaskSaveReport& AReport)
 
 void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept
 {
-    try {
-        Log(lgGeneral, AType, WideToAnsi(AFormat), AParams);
-    } catch (...) {
-    }
+    NeverRaises([&] { Log(lgGeneral, AType, WideToAnsi(AFormat), AParams); });
 }
 
 std::string FullPath(const std::string& APath)

@@ -178,7 +178,7 @@ ComPtr<ITypeLib> ReadDescription(const TRegTypeLib& ALib, const std::string& APa
 {
     const std::optional<std::string> text = ReadRegularFile(APath, kMaxDescriptionBytes);
     if (!text) return nullptr;
-    const TXmlRoot root = MakeXmlRoot();
+    const TXmlRoot root = TVelkXmlNode1::Create();
     if (!root->ParseElement(Utf8ToWide(*text))) return nullptr;
 
     TTypeLibAttr attr;

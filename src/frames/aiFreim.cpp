@@ -1,6 +1,7 @@
 #include "frames/aiFreim.h"
 
 #include "platform/AnsiText.h"
+#include "platform/NeverRaises.h"
 
 #include <atomic>
 #include <string>
@@ -38,13 +39,13 @@ TAIFreim::~TAIFreim() = default;
 bool TAIFreim::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                    const TParams& AParams) noexcept
 {
-    try {
-        // A copy, so a handler that replaces OnLog does not end itself mid-call.
-        const TAddToLog handler = OnLog;
-        return handler ? handler(AGroup, AType, AStrMsg, AParams) : false;
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises(
+        [&] {
+            // A copy, so a handler that replaces OnLog does not end itself mid-call.
+            const TAddToLog handler = OnLog;
+            return handler ? handler(AGroup, AType, AStrMsg, AParams) : false;
+        },
+        false);
 }
 
 HRESULT TAIFreim::GetConnects(IUnknown** AResult)

@@ -1,11 +1,11 @@
 #include "log/LogFileText.h"
 
+#include "log/FormatOrRaw.h"
 #include "log/unGlobals.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
 #include "platform/Directories.h"
-#include "platform/Errors.h"
-#include "platform/Format.h"
+#include "platform/NeverRaises.h"
 #include "platform/ProcessInfo.h"
 #include "platform/RegionalSettings.h"
 
@@ -227,18 +227,18 @@ bool AppendLine(const std::string& APath, const std::string& ALine)
 bool AppendLogLine(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg, const std::string& APath,
                    const std::string& AOldPath) noexcept
 {
-    try {
-        // Only a regular file is written: a FIFO, a device or a folder at the
-        // log's name is skipped, not opened.
-        struct stat status {};
-        if (::stat(APath.c_str(), &status) == 0) {
-            if (!S_ISREG(status.st_mode)) return false;
-            if (status.st_size > LogFileRotationSize) Rotate(APath, AOldPath);
-        }
-        return AppendLine(APath, BuildLine(AType, AMsg));
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises(
+        [&] {
+            // Only a regular file is written: a FIFO, a device or a folder at
+            // the log's name is skipped, not opened.
+            struct stat status {};
+            if (::stat(APath.c_str(), &status) == 0) {
+                if (!S_ISREG(status.st_mode)) return false;
+                if (status.st_size > LogFileRotationSize) Rotate(APath, AOldPath);
+            }
+            return AppendLine(APath, BuildLine(AType, AMsg));
+        },
+        false);
 }
 
 } // namespace
@@ -246,35 +246,35 @@ bool AppendLogLine(TLogTypeMessage AType, std::initializer_list<std::string_view
 bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::string& AFileName,
                   const std::string& AOldFileName, const std::string& ADirectory)
 {
-    try {
-        std::string rule;
-        if (AMsg == "=" || AMsg == "-") AMsg = rule = std::string(kRuleLength, AMsg.front());
-        if (!ADirectory.empty() && !IsExistingDirectory(ADirectory)) return false;
-        const TLogFiles files = PlaceLogFiles(AFileName, AOldFileName, ADirectory);
-        return AppendLogLine(AType, {AMsg}, files.Path, files.OldPath);
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises(
+        [&] {
+            std::string rule;
+            if (AMsg == "=" || AMsg == "-") AMsg = rule = std::string(kRuleLength, AMsg.front());
+            if (!ADirectory.empty() && !IsExistingDirectory(ADirectory)) return false;
+            const TLogFiles files = PlaceLogFiles(AFileName, AOldFileName, ADirectory);
+            return AppendLogLine(AType, {AMsg}, files.Path, files.OldPath);
+        },
+        false);
 }
 
 bool CopyLogFile(const std::string& ASource, const std::string& ADest)
 {
-    try {
-        // A FIFO or a device would never end or never answer: regular files only.
-        TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat status {};
-        if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-        std::string temporary = ADest + ".XXXXXX";
-        TFileHandle dest(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (!dest.IsOpen()) return false;
-        ::fchmod(dest.Fd(), status.st_mode & 0777); // as the source; a file system without modes keeps its own
-        const bool copied = CopyContent(source.Fd(), dest.Fd()) && dest.Close() &&
-                            ::rename(temporary.c_str(), ADest.c_str()) == 0;
-        if (!copied) ::unlink(temporary.c_str());
-        return copied;
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises(
+        [&] {
+            // A FIFO or a device would never end or never answer: regular files only.
+            TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat status {};
+            if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+            std::string temporary = ADest + ".XXXXXX";
+            TFileHandle dest(::mkostemp(temporary.data(), O_CLOEXEC));
+            if (!dest.IsOpen()) return false;
+            ::fchmod(dest.Fd(), status.st_mode & 0777); // as the source; a file system without modes keeps its own
+            const bool copied = CopyContent(source.Fd(), dest.Fd()) && dest.Close() &&
+                                ::rename(temporary.c_str(), ADest.c_str()) == 0;
+            if (!copied) ::unlink(temporary.c_str());
+            return copied;
+        },
+        false);
 }
 
 std::size_t LastCharPos(std::u16string_view AText, char16_t AChar)
@@ -295,43 +295,34 @@ TLogFileText::TLogFileText(std::u16string_view AFileName)
     ForceDirectoryPath(ExtractFileDir(name)); // a folder that cannot be made loses the lines later
 }
 
-TLogFileText* TLogFileText::Create(std::u16string_view AFileName)
+ComPtr<TLogFileText> TLogFileText::Create(std::u16string_view AFileName)
 {
-    return CountedCreate(new TLogFileText(AFileName));
+    return ComPtr<TLogFileText>(new TLogFileText(AFileName));
 }
 
 bool TLogFileText::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                        const TParams& AParams)
 {
-    try {
-        // A text without placeholders is its own formatted form: no copy.
-        std::string formatted;
-        std::string_view text = AStrMsg;
-        if (AStrMsg.find('%') != std::string_view::npos) {
-            try {
-                text = formatted = Format(AStrMsg, AParams);
-            } catch (const EConvertError&) {
-                text = AStrMsg;
-            }
-        }
-        AppendLogLine(AType, {GroupCode(AGroup), ": ", text}, FPath, FOldPath);
-    } catch (...) {
-        // a lost line is not reported
-    }
+    // A text without placeholders is its own formatted form: no copy.
+    std::string formatted;
+    const std::string_view text = AStrMsg.find('%') == std::string_view::npos
+                                      ? AStrMsg
+                                      : FormatOrRaw([&] { return AStrMsg; }, AStrMsg, AParams, formatted);
+    AppendLogLine(AType, {GroupCode(AGroup), ": ", text}, FPath, FOldPath); // a lost line is not reported
     return true;
 }
 
 std::int32_t TLogFileText::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                                 const TParams& AParams)
 {
-    try {
+    NeverRaises([&] {
         // The narrow text in a buffer per thread that keeps its capacity; a
         // message logged while one is on its way takes a buffer of its own.
         thread_local std::string narrow;
         thread_local bool narrowInUse = false;
         if (narrowInUse) {
             Log(AGroup, AType, WideToAnsi(AMsg), AParams);
-            return 1;
+            return;
         }
         struct TInUse {
             bool& Flag;
@@ -341,8 +332,6 @@ std::int32_t TLogFileText::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, 
         if (narrow.capacity() > kKeptLineCapacity) narrow.shrink_to_fit();
         AppendWideToAnsi(narrow, AMsg);
         Log(AGroup, AType, narrow, AParams);
-    } catch (...) {
-        // as Log: the answer does not depend on the line
-    }
-    return 1;
+    });
+    return 1; // as Log: the answer does not depend on the line
 }

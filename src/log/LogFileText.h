@@ -45,9 +45,8 @@ std::size_t LastCharPos(std::u16string_view AText, char16_t AChar);
 class TLogFileText : public TLogDocument {
 public:
     // Creates AFileName's folder with every missing level, whether or not
-    // that succeeds. Counted like every document: the creator ends it with
-    // Release.
-    static TLogFileText* Create(std::u16string_view AFileName);
+    // that succeeds.
+    static ComPtr<TLogFileText> Create(std::u16string_view AFileName);
 
     // Writes the group's code, ": " and the formatted text (the unformatted
     // AStrMsg when it does not match AParams). Always true: a lost line is

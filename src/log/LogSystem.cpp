@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Format.h"
+#include "platform/NeverRaises.h"
 
 namespace {
 
@@ -9,12 +10,11 @@ namespace {
 // reference null.
 void Join(TOleObject& AService, const char* AProgId, std::int32_t& AId, const std::u16string& AName)
 {
-    try {
+    const bool joined = NeverRaises([&] {
         AService = CreateOleObject(AProgId);
         AService.Call(u"RegisterClient", {ByRef(AId), AName});
-    } catch (...) {
-        AService = nullptr;
-    }
+    });
+    if (!joined) AService = nullptr;
 }
 
 } // namespace
@@ -40,40 +40,29 @@ bool TClient_LogSystem::ToLog(TLogGroupMessage AGroup, TLogTypeMessage AType, st
                               const TParams& AParams)
 {
     if (FWork.IsNull()) return false;
-    try {
-        return ToLogW(AGroup, AType, AnsiToWide(AStrMsg), AParams);
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises([&] { return ToLogW(AGroup, AType, AnsiToWide(AStrMsg), AParams); }, false);
 }
 
 bool TClient_LogSystem::ToLogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                                const TParams& AParams)
 {
     if (FWork.IsNull()) return false;
-    try {
+    return NeverRaises([&] {
         const std::u16string text = Format(AMsg, AParams);
         FWork.Call(u"ToLog", {static_cast<std::int32_t>(AType), static_cast<std::int32_t>(AGroup), text});
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 // --- TLogSystem ------------------------------------------------------------------
 
 TLogSystem::TLogSystem(std::int32_t AId, std::string_view AName) : TLogDocument(lLogSystem, nullptr, {})
 {
-    try {
-        FClient = std::make_unique<TClient_LogSystem>(LogServiceBit(smWork), AId, AName);
-    } catch (...) {
-        FClient.reset();
-    }
+    NeverRaises([&] { FClient = std::make_unique<TClient_LogSystem>(LogServiceBit(smWork), AId, AName); });
 }
 
-TLogSystem* TLogSystem::Create(std::int32_t AId, std::string_view AName)
+ComPtr<TLogSystem> TLogSystem::Create(std::int32_t AId, std::string_view AName)
 {
-    return CountedCreate(new TLogSystem(AId, AName));
+    return ComPtr<TLogSystem>(new TLogSystem(AId, AName));
 }
 
 std::int32_t TLogSystem::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
@@ -85,9 +74,6 @@ std::int32_t TLogSystem::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, st
 
 TLogNode* TLogSystem::AddNode(TLogTypeMessage AType, std::u16string_view AText, std::int32_t, std::int32_t)
 {
-    try {
-        TLogDocument::Log(lgGeneral, AType, "%s", {std::u16string(AText)});
-    } catch (...) {
-    }
+    NeverRaises([&] { TLogDocument::Log(lgGeneral, AType, "%s", {std::u16string(AText)}); });
     return nullptr;
 }

@@ -52,9 +52,8 @@ private:
 // service only; the client goes with the document.
 class TLogSystem : public TLogDocument {
 public:
-    // Counted like every document: the creator ends it with Release. A client
-    // that cannot be created leaves the document without one.
-    static TLogSystem* Create(std::int32_t AId, std::string_view AName);
+    // A client that cannot be created leaves the document without one.
+    static ComPtr<TLogSystem> Create(std::int32_t AId, std::string_view AName);
 
     // 1 when the service took the message, -1 without a client or when it did not.
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,

@@ -3,6 +3,7 @@
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
+#include "platform/NeverRaises.h"
 
 #include <utility>
 
@@ -43,10 +44,10 @@ TLogNode::TLogNode(TLogDocumentA* ADocument, std::int32_t AParentId, std::u16str
     if (ADocument) FDocument = ADocument->FSelfLink;
 }
 
-TLogNode* TLogNode::Create(TLogDocumentA* ADocument, std::int32_t AParentId, std::string_view AText,
-                           std::int32_t AId)
+ComPtr<TLogNode> TLogNode::Create(TLogDocumentA* ADocument, std::int32_t AParentId, std::string_view AText,
+                                  std::int32_t AId)
 {
-    return CountedCreate(new TLogNode(ADocument, AParentId, AnsiToWide(AText), AId));
+    return ComPtr<TLogNode>(new TLogNode(ADocument, AParentId, AnsiToWide(AText), AId));
 }
 
 TLogDocumentA* TLogNode::Document() const
@@ -57,24 +58,20 @@ TLogDocumentA* TLogNode::Document() const
 bool TLogNode::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                    const TParams& AParams)
 {
-    try {
-        return LogW(AGroup, AType, AnsiToWide(AStrMsg), AParams) > 0;
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises([&] { return LogW(AGroup, AType, AnsiToWide(AStrMsg), AParams) > 0; }, false);
 }
 
 std::int32_t TLogNode::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                             const TParams& AParams)
 {
-    try {
-        TLogDocumentA* document = Document();
-        if (!document) return -1;
-        const std::string text = Format(WideToAnsi(AMsg), AParams);
-        return document->LogW(AGroup, AType, NewNodeFormat, {FId, AnsiToWide(text)});
-    } catch (...) {
-        return -1;
-    }
+    return NeverRaises(
+        [&] {
+            TLogDocumentA* document = Document();
+            if (!document) return -1;
+            const std::string text = Format(WideToAnsi(AMsg), AParams);
+            return document->LogW(AGroup, AType, NewNodeFormat, {FId, AnsiToWide(text)});
+        },
+        -1);
 }
 
 HRESULT TLogNode::GetDocument(ILogDocument** AValue)
@@ -159,9 +156,9 @@ TLogDocument::TLogDocument(TLogType ALogType, TLogDocumentA* AParent, std::u16st
 {
 }
 
-TLogDocument* TLogDocument::Create(TLogType ALogType, TLogDocumentA* AParent, std::u16string_view AName)
+ComPtr<TLogDocument> TLogDocument::Create(TLogType ALogType, TLogDocumentA* AParent, std::u16string_view AName)
 {
-    return CountedCreate(new TLogDocument(ALogType, AParent, AName));
+    return ComPtr<TLogDocument>(new TLogDocument(ALogType, AParent, AName));
 }
 
 void* TLogDocument::GetInterface(const GUID& AIid)
@@ -173,11 +170,7 @@ void* TLogDocument::GetInterface(const GUID& AIid)
 bool TLogDocument::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                        const TParams& AParams)
 {
-    try {
-        return OnAddToLog && OnAddToLog(AGroup, AType, AStrMsg, AParams);
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises([&] { return OnAddToLog && OnAddToLog(AGroup, AType, AStrMsg, AParams); }, false);
 }
 
 std::int32_t TLogDocument::LogW(TLogGroupMessage, TLogTypeMessage, std::u16string_view, const TParams&)
@@ -233,9 +226,9 @@ TLogDocumentA::~TLogDocumentA()
     FSelfLink.reset();
 }
 
-TLogDocumentA* TLogDocumentA::Create(TLogType ALogType, TLogDocumentA* AParent, std::u16string_view AName)
+ComPtr<TLogDocumentA> TLogDocumentA::Create(TLogType ALogType, TLogDocumentA* AParent, std::u16string_view AName)
 {
-    return CountedCreate(new TLogDocumentA(ALogType, AParent, AName));
+    return ComPtr<TLogDocumentA>(new TLogDocumentA(ALogType, AParent, AName));
 }
 
 TLogNode* TLogDocumentA::FindNode(std::int32_t AId)
@@ -247,9 +240,7 @@ TLogNode* TLogDocumentA::FindNode(std::int32_t AId)
 
 TLogNode* TLogDocumentA::AppendNode(std::int32_t AParentId, std::u16string_view AText, std::int32_t AId)
 {
-    ComPtr<TLogNode> node;
-    node.Attach(TLogNode::Create(this, AParentId, WideToAnsi(AText), AId));
-    FNodes.push_back(std::move(node));
+    FNodes.push_back(TLogNode::Create(this, AParentId, WideToAnsi(AText), AId));
     return FNodes.back().get();
 }
 
@@ -268,16 +259,15 @@ TLogDocuments::TLogDocuments() : TLogDocumentA(lDocuments, nullptr, {})
 {
 }
 
-TLogDocuments* TLogDocuments::Create()
+ComPtr<TLogDocuments> TLogDocuments::Create()
 {
-    return CountedCreate(new TLogDocuments());
+    return ComPtr<TLogDocuments>(new TLogDocuments());
 }
 
-std::int32_t TLogDocuments::AddDocument(TLogDocument* ADocument)
+std::int32_t TLogDocuments::AddDocument(ComPtr<TLogDocument> ADocument)
 {
     if (!ADocument) return -1;
-    FDocuments.emplace_back(); // may raise; the reference is still the caller's then
-    FDocuments.back().Attach(ADocument);
+    FDocuments.push_back(std::move(ADocument));
     return static_cast<std::int32_t>(FDocuments.size() - 1);
 }
 

@@ -3,13 +3,13 @@
 // that keep entries, and containers that pass every message on to their
 // documents.
 //
-// Lifetime. Every class here is a counted object. Create hands the creator one
-// counted reference, which the creator ends with Release. Whoever keeps a
-// reference of its own (AddRef, ComPtr, an interface handed out) keeps the
-// object alive past that Release. A document holds one reference to each of
-// its entries and a container one to each of its documents; both give them up
-// when they go. An entry names its document through a weak link: once the
-// document is gone the entry answers as one without a document.
+// Lifetime. Every class here is a counted object. Create hands the creator a
+// ComPtr holding the first count; the object ends when the last reference
+// (ComPtr, AddRef, an interface handed out) goes. A document holds one
+// reference to each of its entries and a container one to each of its
+// documents; both give them up when they go. An entry names its document
+// through a weak link: once the document is gone the entry answers as one
+// without a document.
 #include "log/unGlobals.h"
 #include "platform/Com.h"
 #include "platform/ComPtr.h"
@@ -55,20 +55,12 @@ protected:
 
 class TLogDocumentA;
 
-// Hands the creator the one counted reference of a new object.
-template <class T>
-T* CountedCreate(T* AObject)
-{
-    AObject->AddRef();
-    return AObject;
-}
-
 // A log entry. Messages logged to it reach its document wrapped in the
 // new-node markup.
 class TLogNode : public TInterfacedObject<ILogNode> {
 public:
     // AText is narrow (ANSI code page) and is kept widened.
-    static TLogNode* Create(TLogDocumentA* ADocument, std::int32_t AParentId, std::string_view AText,
+    static ComPtr<TLogNode> Create(TLogDocumentA* ADocument, std::int32_t AParentId, std::string_view AText,
                             std::int32_t AId);
 
     // Widens AStrMsg and calls LogW; true when LogW answered more than 0.
@@ -122,7 +114,7 @@ public:
 // A node that receives messages: the base of every document.
 class TLogDocument : public TLogNode, public ILogDocument {
 public:
-    static TLogDocument* Create(TLogType ALogType, TLogDocumentA* AParent = nullptr, std::u16string_view AName = {});
+    static ComPtr<TLogDocument> Create(TLogType ALogType, TLogDocumentA* AParent = nullptr, std::u16string_view AName = {});
 
     TAddToLog OnAddToLog; // no handler is set by this system
 
@@ -165,7 +157,7 @@ private:
 // A document that keeps the entries it creates.
 class TLogDocumentA : public TLogDocument {
 public:
-    static TLogDocumentA* Create(TLogType ALogType, TLogDocumentA* AParent = nullptr, std::u16string_view AName = {});
+    static ComPtr<TLogDocumentA> Create(TLogType ALogType, TLogDocumentA* AParent = nullptr, std::u16string_view AName = {});
 
     // Number of entries plus one.
     std::int32_t NextId() const { return static_cast<std::int32_t>(FNodes.size()) + 1; }
@@ -198,12 +190,11 @@ private:
 // documents, in the order they were added.
 class TLogDocuments : public TLogDocumentA {
 public:
-    static TLogDocuments* Create();
+    static ComPtr<TLogDocuments> Create();
 
-    // Takes over the caller's reference to ADocument; the index of the new
-    // document (0 for the first), or -1 for none. When it raises, the
-    // reference stays with the caller.
-    std::int32_t AddDocument(TLogDocument* ADocument);
+    // Keeps a reference to ADocument; the index of the new document (0 for
+    // the first), or -1 for none.
+    std::int32_t AddDocument(ComPtr<TLogDocument> ADocument);
     std::size_t DocumentCount() const { return FDocuments.size(); }
     TLogDocument* DocumentAt(std::size_t AIndex) const
     {

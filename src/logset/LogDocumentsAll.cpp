@@ -5,6 +5,7 @@
 #include "logset/ProgramDocument.h"
 #include "logwindow/LogWindowDocument.h"
 #include "platform/AnsiText.h"
+#include "platform/NeverRaises.h"
 #include "platform/ProcessInfo.h"
 #include "xml/XmlNode.h"
 
@@ -14,24 +15,6 @@ namespace {
 
 constexpr std::u16string_view kLogSystemFailure =
     u"Ошибка присоединения к системе логирования ID=%d Name=\"%s\" \"%s\" <%s.%s>";
-
-// The creator's reference of a new document, ended when nobody takes it over.
-ComPtr<TLogDocument> Adopted(TLogDocument* ADocument)
-{
-    ComPtr<TLogDocument> reference;
-    reference.Attach(ADocument);
-    return reference;
-}
-
-// One creation step: a failure leaves its document out and the next step runs.
-template <class F>
-void Guarded(F&& AStep) noexcept
-{
-    try {
-        AStep();
-    } catch (...) {
-    }
-}
 
 // ALogDir (or the program file's folder), the program file's name cut before
 // its last '.', and ".log": a.b.exe gives a.b.log, ZM_Tasks gives ZM_Tasks.log.
@@ -50,25 +33,26 @@ std::u16string LogFilePath(std::u16string_view AExePath, std::u16string_view ALo
 
 } // namespace
 
-TLogDocumentsAll* TLogDocumentsAll::Create(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
-                                           std::int32_t AId, std::string_view AName)
+ComPtr<TLogDocumentsAll> TLogDocumentsAll::Create(TVelkXmlNode1* ANode, TLogTypes ALogTypes,
+                                                  std::u16string_view ALogDir, std::int32_t AId,
+                                                  std::string_view AName)
 {
-    ComPtr<TLogDocumentsAll> set;
-    set.Attach(CountedCreate(new TLogDocumentsAll()));
+    ComPtr<TLogDocumentsAll> set(new TLogDocumentsAll());
     set->AddDocuments(ANode, ALogTypes, ALogDir, AId, AName, Utf8ToWide(ProgramFilePath()));
-    return set.Detach();
+    return set;
 }
 
 void TLogDocumentsAll::AddDocuments(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
                                     std::int32_t AId, std::string_view AName, std::u16string_view AExePath)
 {
-    if (ALogTypes & LogTypeBit(lWindow)) Guarded([&] { AddWindow(ANode); });
-    if (ALogTypes & LogTypeBit(lFile)) Guarded([&] { AddFile(ALogDir, AExePath); });
-    if (ALogTypes & LogTypeBit(lLogSystem)) Guarded([&] { AddLogSystem(AId, AName); });
-    if (ALogTypes & LogTypeBit(lProgram)) Guarded([&] { AddProgram(); });
+    // A step that fails leaves its document out and the next step runs.
+    if (ALogTypes & LogTypeBit(lWindow)) NeverRaises([&] { AddWindow(ANode); });
+    if (ALogTypes & LogTypeBit(lFile)) NeverRaises([&] { AddFile(ALogDir, AExePath); });
+    if (ALogTypes & LogTypeBit(lLogSystem)) NeverRaises([&] { AddLogSystem(AId, AName); });
+    if (ALogTypes & LogTypeBit(lProgram)) NeverRaises([&] { AddProgram(); });
 }
 
-TLogDocument* TLogDocumentsAll::CreateLogSystem(std::int32_t AId, std::string_view AName)
+ComPtr<TLogDocument> TLogDocumentsAll::CreateLogSystem(std::int32_t AId, std::string_view AName)
 {
     return TLogSystem::Create(AId, AName);
 }
@@ -76,30 +60,29 @@ TLogDocument* TLogDocumentsAll::CreateLogSystem(std::int32_t AId, std::string_vi
 void TLogDocumentsAll::AddWindow(TVelkXmlNode1* ANode)
 {
     TVelkXmlNode1* config = ANode ? ANode->ChildByName(u"LogForm") : nullptr;
-    TLogForm* form = TLogForm::Create(config);
-    ComPtr<TLogDocument> window = Adopted(form);
+    const ComPtr<TLogForm> window = TLogForm::Create(config);
     // The program ends with its main window: a log window shown under DEBUG
     // must not keep it running once the main window has closed.
-    if (form->Form()) form->Form()->setAttribute(Qt::WA_QuitOnClose, false);
+    if (window->Form()) window->Form()->setAttribute(Qt::WA_QuitOnClose, false);
     // A placement that cannot be read leaves the designed one.
-    Guarded([&] { window->LoadConfig(); });
+    NeverRaises([&] { window->LoadConfig(); });
     window->Open();
-    Keep(std::move(window));
+    AddDocument(window);
 }
 
 void TLogDocumentsAll::AddFile(std::u16string_view ALogDir, std::u16string_view AExePath)
 {
-    ComPtr<TLogDocument> file = Adopted(TLogFileText::Create(LogFilePath(AExePath, ALogDir)));
+    const ComPtr<TLogFileText> file = TLogFileText::Create(LogFilePath(AExePath, ALogDir));
     file->LoadConfig();
     file->Open();
-    Keep(std::move(file));
+    AddDocument(file);
 }
 
 void TLogDocumentsAll::AddLogSystem(std::int32_t AId, std::string_view AName)
 {
     std::u16string error;
     try {
-        Keep(Adopted(CreateLogSystem(AId, AName)));
+        AddDocument(CreateLogSystem(AId, AName));
         return;
     } catch (const std::exception& failure) {
         error = Utf8ToWide(failure.what());
@@ -112,10 +95,5 @@ void TLogDocumentsAll::AddLogSystem(std::int32_t AId, std::string_view AName)
 
 void TLogDocumentsAll::AddProgram()
 {
-    Keep(Adopted(TLogProgram::Create()));
-}
-
-void TLogDocumentsAll::Keep(ComPtr<TLogDocument> ADocument)
-{
-    if (AddDocument(ADocument.get()) >= 0) ADocument.Detach();
+    AddDocument(TLogProgram::Create());
 }

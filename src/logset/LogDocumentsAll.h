@@ -19,9 +19,8 @@ public:
     // ending in '/', or empty for the program file's folder. AId and AName
     // (ANSI text) announce the program to the log system. A document that
     // cannot be made is left out; only a failed log system is reported, to the
-    // documents made before it. Counted like every document: the creator ends
-    // the set with Release, which ends its documents too.
-    static TLogDocumentsAll* Create(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
+    // documents made before it. The set's end ends its documents too.
+    static ComPtr<TLogDocumentsAll> Create(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir,
                                     std::int32_t AId, std::string_view AName);
 
 protected:
@@ -31,14 +30,12 @@ protected:
     // AExePath is the program file the text log file is named after.
     void AddDocuments(TVelkXmlNode1* ANode, TLogTypes ALogTypes, std::u16string_view ALogDir, std::int32_t AId,
                       std::string_view AName, std::u16string_view AExePath);
-    // The log system's document with the creator's reference; may raise.
-    virtual TLogDocument* CreateLogSystem(std::int32_t AId, std::string_view AName);
+    // The log system's document; may raise.
+    virtual ComPtr<TLogDocument> CreateLogSystem(std::int32_t AId, std::string_view AName);
 
 private:
     void AddWindow(TVelkXmlNode1* ANode);
     void AddFile(std::u16string_view ALogDir, std::u16string_view AExePath);
     void AddLogSystem(std::int32_t AId, std::string_view AName);
     void AddProgram();
-    // Takes over the reference of a new document; one not taken goes with ADocument.
-    void Keep(ComPtr<TLogDocument> ADocument);
 };

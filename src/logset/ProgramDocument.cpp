@@ -1,6 +1,7 @@
 #include "logset/ProgramDocument.h"
 
 #include "logset/ProgramLog.h"
+#include "platform/NeverRaises.h"
 
 namespace {
 
@@ -32,42 +33,41 @@ TLogProgram::TLogProgram() : TLogDocument(lProgram, nullptr, {})
 {
 }
 
-TLogProgram* TLogProgram::Create()
+ComPtr<TLogProgram> TLogProgram::Create()
 {
-    return CountedCreate(new TLogProgram());
+    return ComPtr<TLogProgram>(new TLogProgram());
 }
 
 bool TLogProgram::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                       const TParams& AParams)
 {
-    try {
-        const THandBack handBack;
-        TProgram* program = TProgram::Current();
-        return handBack.Entered() && program && program->Log(AGroup, AType, AStrMsg, AParams);
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises(
+        [&] {
+            const THandBack handBack;
+            TProgram* program = TProgram::Current();
+            return handBack.Entered() && program && program->Log(AGroup, AType, AStrMsg, AParams);
+        },
+        false);
 }
 
 std::int32_t TLogProgram::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                                const TParams& AParams)
 {
-    try {
-        const THandBack handBack;
-        TProgram* program = TProgram::Current();
-        if (!handBack.Entered() || !program) return -1;
-        return program->SafeLog(AGroup, AType, AMsg, AParams);
-    } catch (...) {
-        return -1;
-    }
+    return NeverRaises(
+        [&] {
+            const THandBack handBack;
+            TProgram* program = TProgram::Current();
+            if (!handBack.Entered() || !program) return -1;
+            return program->SafeLog(AGroup, AType, AMsg, AParams);
+        },
+        -1);
 }
 
 void TLogProgram::Show()
 {
-    try {
+    NeverRaises([&] {
         const THandBack handBack;
         auto* program = dynamic_cast<TProgramLog*>(TProgram::Current());
         if (handBack.Entered() && program && program->Logs()) program->Logs()->Show();
-    } catch (...) {
-    }
+    });
 }

@@ -12,8 +12,8 @@
 
 class TLogProgram : public TLogDocument {
 public:
-    // Type lProgram, no parent, empty name; counted like every document.
-    static TLogProgram* Create();
+    // Type lProgram, no parent, empty name.
+    static ComPtr<TLogProgram> Create();
 
     // The current program's Log; false without a program or when it fails.
     bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,

@@ -18,7 +18,7 @@ void TProgramLog::Construct()
 bool TProgramLog::InitLog()
 {
     const bool result = TProgram::InitLog();
-    if (TLogDocuments* previous = std::exchange(FLogs, nullptr)) previous->Release();
+    FLogs = nullptr;
     // A program document in the program's own set would hand every message
     // back to this set without end: the program's set never holds one.
     const TLogTypes types = FLogTypes & ~LogTypeBit(lProgram);

@@ -1,6 +1,7 @@
 #include "logwindow/ConfigForm.h"
 
 #include "platform/AnsiText.h"
+#include "platform/NeverRaises.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,7 +68,7 @@ std::u16string AnsiCaption(std::u16string_view ACaption)
 bool SaveFormPlacement(TVelkXmlNode1* ANode, QWidget* AForm)
 {
     if (!ANode || !AForm) return false;
-    try {
+    return NeverRaises([&] {
         const TWindowState state = WindowState(*AForm);
         if (state != wsMaximized) {
             WriteInteger(*ANode, u"Left", AForm->x());
@@ -78,16 +79,13 @@ bool SaveFormPlacement(TVelkXmlNode1* ANode, QWidget* AForm)
         WriteInteger(*ANode, u"WindowState", state);
         WordBool ok = wbFalse;
         XmlCheck(ANode->WriteString(u"Caption", AnsiCaption(AForm->windowTitle().toStdU16String()), ok));
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool RestoreFormPlacement(TVelkXmlNode1* ANode, QWidget* AForm)
 {
     if (!ANode || !AForm) return false;
-    try {
+    return NeverRaises([&] {
         if (const auto left = ReadInteger(*ANode, u"Left")) AForm->move(Coordinate(*left), AForm->y());
         if (const auto top = ReadInteger(*ANode, u"Top")) AForm->move(AForm->x(), Coordinate(*top));
         if (const auto width = ReadInteger(*ANode, u"Width")) AForm->resize(Extent(*width), AForm->height());
@@ -98,10 +96,7 @@ bool RestoreFormPlacement(TVelkXmlNode1* ANode, QWidget* AForm)
         WordBool ok = wbFalse;
         XmlCheck(ANode->ReadString(u"Caption", caption, ok));
         if (ok) AForm->setWindowTitle(QString::fromStdU16String(AnsiCaption(caption)));
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 TConfigForm::TConfigForm(TVelkXmlNode1* ANode, QWidget* AForm) : FNode(ANode), FForm(AForm)

@@ -1,6 +1,7 @@
 #include "logwindow/LogWindowDocument.h"
 
 #include "logwindow/WindowLifetime.h"
+#include "platform/NeverRaises.h"
 
 TLogForm::TLogForm(TVelkXmlNode1* ANode) : TLogDocumentA(lWindow, nullptr, {})
 {
@@ -18,9 +19,9 @@ TLogForm::~TLogForm()
     DestroyWindow(FForm);
 }
 
-TLogForm* TLogForm::Create(TVelkXmlNode1* ANode)
+ComPtr<TLogForm> TLogForm::Create(TVelkXmlNode1* ANode)
 {
-    return CountedCreate(new TLogForm(ANode));
+    return ComPtr<TLogForm>(new TLogForm(ANode));
 }
 
 std::int32_t TLogForm::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
@@ -28,11 +29,7 @@ std::int32_t TLogForm::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std:
 {
     if (!FInbox) return -1;
     if (!OnFormThread()) return TFormLog::PostLog(*FInbox, AGroup, AType, AMsg, AParams);
-    try {
-        return FForm ? FForm->Log(AGroup, AType, AMsg, AParams) : -1;
-    } catch (...) {
-        return -1;
-    }
+    return NeverRaises([&] { return FForm ? FForm->Log(AGroup, AType, AMsg, AParams) : -1; }, -1);
 }
 
 bool TLogForm::LoadConfig()
@@ -59,16 +56,16 @@ std::int32_t TLogForm::Close()
 TLogNode* TLogForm::AddNode(TLogTypeMessage AType, std::u16string_view AText, std::int32_t AParentId,
                             std::int32_t)
 {
-    try {
-        const std::int32_t id = NextId();
-        if (FInbox && !OnFormThread())
-            TFormLog::PostLine(*FInbox, AType, id, AParentId, AText);
-        else if (FForm)
-            FForm->AddLine(AType, id, AParentId, AText);
-        return AppendNode(AParentId, AText, id);
-    } catch (...) {
-        return nullptr;
-    }
+    return NeverRaises(
+        [&] {
+            const std::int32_t id = NextId();
+            if (FInbox && !OnFormThread())
+                TFormLog::PostLine(*FInbox, AType, id, AParentId, AText);
+            else if (FForm)
+                FForm->AddLine(AType, id, AParentId, AText);
+            return AppendNode(AParentId, AText, id);
+        },
+        static_cast<TLogNode*>(nullptr));
 }
 
 void TLogForm::Show()

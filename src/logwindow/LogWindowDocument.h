@@ -20,7 +20,7 @@ public:
     // placement is kept in that node. Without an application object for
     // widgets (or off its thread) the document has no window and takes no
     // messages.
-    static TLogForm* Create(TVelkXmlNode1* ANode = nullptr);
+    static ComPtr<TLogForm> Create(TVelkXmlNode1* ANode = nullptr);
 
     // The window's answer (1), or -1 without a window or when it fails. Any
     // thread: off the window's thread the line goes through its inbox, and

@@ -1,5 +1,7 @@
 #include "logwindow/WindowLifetime.h"
 
+#include "platform/NeverRaises.h"
+
 #include <QApplication>
 #include <QList>
 #include <QThread>
@@ -44,12 +46,11 @@ void DestroyWidget(QWidget* AWindow) noexcept
 {
     // Without an application object the window went with it already.
     if (!AWindow || !QCoreApplication::instance()) return;
-    try {
+    // Destroying a window may fail; its owner goes on all the same.
+    NeverRaises([&] {
         if (AWindow->thread() == QThread::currentThread())
             delete AWindow;
         else
             AWindow->deleteLater();
-    } catch (...) {
-        // Destroying a window may fail; its owner goes on all the same.
-    }
+    });
 }

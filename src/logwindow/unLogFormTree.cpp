@@ -1,9 +1,10 @@
 #include "logwindow/unLogFormTree.h"
 
+#include "log/FormatOrRaw.h"
 #include "log/unGlobals.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
-#include "platform/Format.h"
+#include "platform/NeverRaises.h"
 #include "platform/RegionalSettings.h"
 
 #include <QFrame>
@@ -97,20 +98,6 @@ void WriteLine(char16_t* AOut, std::u16string_view ATime, std::initializer_list<
     for (const std::u16string_view piece : AText) AOut = std::copy(piece.begin(), piece.end(), AOut);
 }
 
-// The message with its arguments put into the narrowed format ANarrowFormat()
-// gives; AMsg as it stands when they do not fit. AStore keeps the result.
-template <class F>
-std::u16string_view MessageText(F ANarrowFormat, std::u16string_view AMsg, const TParams& AParams,
-                                std::u16string& AStore)
-{
-    try {
-        AStore = AnsiToWide(Format(ANarrowFormat(), AParams));
-        return AStore;
-    } catch (...) {
-        return AMsg;
-    }
-}
-
 // A line made on this thread, at this moment, posted to the window's thread.
 bool PostPieces(TLineInbox& AInbox, TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                 std::initializer_list<std::u16string_view> AText)
@@ -196,52 +183,44 @@ std::int32_t TFormLog::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::
                            const TParams& AParams)
 {
     if (!OnOwnThread()) return PostLog(*FInbox, AGroup, AType, AMsg, AParams);
-    try {
-        std::u16string formatted;
-        const std::u16string_view text =
-            MessageText([&]() -> const std::string& { return AnsiFormat(AMsg); }, AMsg, AParams, formatted);
-        InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
-        return 1;
-    } catch (...) {
-        return -1; // a log call never raises, not even out of memory
-    }
+    return NeverRaises(
+        [&] {
+            std::u16string formatted;
+            const std::u16string_view text =
+                FormatOrRaw([&]() -> const std::string& { return AnsiFormat(AMsg); }, AMsg, AParams, formatted);
+            InsertLine(AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
+            return 1;
+        },
+        -1);
 }
 
 std::int32_t TFormLog::PostLog(TLineInbox& AInbox, TLogGroupMessage AGroup, TLogTypeMessage AType,
                                std::u16string_view AMsg, const TParams& AParams) noexcept
 {
-    try {
-        std::u16string formatted;
-        const std::u16string_view text = MessageText([&] { return WideToAnsi(AMsg); }, AMsg, AParams, formatted);
-        const bool posted =
-            PostPieces(AInbox, AType, 0, 0, {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
-        return posted ? 1 : -1;
-    } catch (...) {
-        return -1;
-    }
+    return NeverRaises(
+        [&] {
+            std::u16string formatted;
+            const std::u16string_view text = FormatOrRaw([&] { return WideToAnsi(AMsg); }, AMsg, AParams, formatted);
+            const bool posted = PostPieces(AInbox, AType, 0, 0,
+                                           {u"[", LogTypeCodes.Wide(AType), u"] ", LogGroupCodes.Wide(AGroup), u": ", text});
+            return posted ? 1 : -1;
+        },
+        -1);
 }
 
 bool TFormLog::PostLine(TLineInbox& AInbox, TLogTypeMessage AType, std::int32_t AId, std::int32_t AParentId,
                         std::u16string_view AText) noexcept
 {
-    try {
-        return PostPieces(AInbox, AType, AId, AParentId, {AText});
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises([&] { return PostPieces(AInbox, AType, AId, AParentId, {AText}); }, false);
 }
 
 void TFormLog::TakeInbox()
 {
     TInboxBatch batch = FInbox->Take();
     if (batch.ClearFirst) NClearClick();
-    for (TQueuedLine& line : batch.Lines) {
-        try {
-            PlaceLine(line.Type, line.Id, line.ParentId, QString::fromStdU16String(line.Text));
-        } catch (...) {
-            // A line that cannot be made is missing; the others still come.
-        }
-    }
+    // A line that cannot be made is missing; the others still come.
+    for (TQueuedLine& line : batch.Lines)
+        NeverRaises([&] { PlaceLine(line.Type, line.Id, line.ParentId, QString::fromStdU16String(line.Text)); });
 }
 
 const std::string& TFormLog::AnsiFormat(std::u16string_view AMsg)
@@ -377,9 +356,5 @@ void TFormLog::MemoKeyDown(const QKeyEvent& AKey)
     if (command.empty()) return;
     Log(lgNone, ltInformation, kCommandFormat, {command});
     if (!FOnCommand) return;
-    try {
-        FOnCommand(command);
-    } catch (...) {
-        // A failing handler changes nothing: the command's line is shown.
-    }
+    NeverRaises([&] { FOnCommand(command); }); // a failing handler changes nothing: the command's line is shown
 }

@@ -16,6 +16,8 @@ public:
     ComPtr(ComPtr&& AOther) noexcept : FObject(std::exchange(AOther.FObject, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     ComPtr(const ComPtr<U>& AOther) : ComPtr(static_cast<T*>(AOther.get())) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    ComPtr(ComPtr<U>&& AOther) noexcept : FObject(AOther.Detach()) {}
     ~ComPtr() { reset(); }
 
     ComPtr& operator=(ComPtr AOther) noexcept { std::swap(FObject, AOther.FObject); return *this; }

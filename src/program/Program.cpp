@@ -4,6 +4,7 @@
 #include "log/unLogGlobals.h"
 #include "platform/AnsiText.h"
 #include "platform/Directories.h"
+#include "platform/NeverRaises.h"
 #include "platform/ProcessInfo.h"
 
 #include <atomic>
@@ -41,11 +42,6 @@ bool SwitchGiven(const std::vector<std::string>& AParams, TProgramSwitch ASwitch
     return false;
 }
 
-// Ends the log set with its own Release, also when the step before it raises.
-struct TLogsRelease {
-    void operator()(TLogDocuments* ALogs) const { ALogs->Release(); }
-};
-
 } // namespace
 
 // TLoggerObject -------------------------------------------------------------------
@@ -54,11 +50,7 @@ bool TLoggerObject::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::str
                         const TParams& AParams)
 {
     if (!OnLog) return false;
-    try {
-        return OnLog(AGroup, AType, AStrMsg, AParams);
-    } catch (...) {
-        return false;
-    }
+    return NeverRaises([&] { return OnLog(AGroup, AType, AStrMsg, AParams); }, false);
 }
 
 // TProgramStart -------------------------------------------------------------------
@@ -71,10 +63,7 @@ TProgramStart TProgramStart::FromProcess()
 void TProgramRelease::operator()(TProgram* AProgram) const
 {
     // Release has destroyed the object whatever happened; a deleter cannot raise.
-    try {
-        AProgram->Release();
-    } catch (...) {
-    }
+    NeverRaises([&] { AProgram->Release(); });
 }
 
 // TProgram ------------------------------------------------------------------------
@@ -85,8 +74,8 @@ TProgram::TProgram(TProgramStart AStart) : FStart(std::move(AStart))
 
 TProgram::~TProgram()
 {
-    // No finishing steps here: only nothing may leak at exit.
-    if (FLogs) std::exchange(FLogs, nullptr)->Release();
+    // No finishing steps here: the set only goes while the object is current.
+    FLogs = nullptr;
     ResetCurrent(this);
 }
 
@@ -198,10 +187,8 @@ bool TProgram::DoneConnection(std::int32_t)
 
 bool TProgram::DoneLog()
 {
-    if (FLogs) {
-        std::unique_ptr<TLogDocuments, TLogsRelease> logs(std::exchange(FLogs, nullptr));
-        logs->Close();
-    }
+    // The set goes also when closing it raises.
+    if (const ComPtr<TLogDocuments> logs = std::exchange(FLogs, nullptr)) logs->Close();
     return true;
 }
 

@@ -84,7 +84,7 @@ public:
     bool Silent() const { return FSilent; }
     bool Splash() const { return FSplash; }
     bool Teach() const { return FTeach; }
-    TLogDocuments* Logs() const { return FLogs; }
+    TLogDocuments* Logs() const { return FLogs.get(); }
 
     // Enters FLock, calls DoLog, leaves FLock (also when DoLog throws).
     // -1 while there is no FLock (before InitObjects, after DoneObjects).
@@ -119,7 +119,7 @@ protected:
     bool FSilent = false;
     bool FSplash = true;
     bool FTeach = false;
-    TLogDocuments* FLogs = nullptr; // owned; ended with Release
+    ComPtr<TLogDocuments> FLogs;
     ComPtr<IUnknown> FCoreTypeLib;
     ComPtr<IUnknown> FServerTypeLib;
 

@@ -1,6 +1,7 @@
 #include "xml/XmlNode.h"
 
 #include "platform/AnsiText.h"
+#include "platform/NeverRaises.h"
 
 #include <algorithm>
 #include <utility>
@@ -95,6 +96,12 @@ void TVelkXmlCollection::Add(TVelkXmlNode1* ANode)
     MakeRoom();
     if (ANode->FHold == TVelkXmlNode1::THold::None) ANode->AddRef();
     Append(ANode);
+}
+
+void TVelkXmlCollection::Add(TXmlRoot&& ANode)
+{
+    Add(ANode.get());
+    ANode.release(); // the list's hold now
 }
 
 TVelkXmlNode1* TVelkXmlCollection::AddNode(std::u16string_view AName, TXmlNodeArena* AArena)
@@ -258,9 +265,9 @@ TVelkXmlNode1::~TVelkXmlNode1()
     DropArenaTexts();
 }
 
-TVelkXmlNode1* TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
+TXmlRoot TVelkXmlNode1::Create(TXmlLogTarget* ALogTarget)
 {
-    return new TVelkXmlNode1(ALogTarget, nullptr, THold::Creator);
+    return TXmlRoot(new TVelkXmlNode1(ALogTarget, nullptr, THold::Creator));
 }
 
 void TVelkXmlNode1::FreeChildren(TVelkXmlNode1* ANode)
@@ -350,19 +357,15 @@ std::size_t TVelkXmlNode1::ChildCount() const { return Nodes().Count(); }
 bool TVelkXmlNode1::Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
                         const TParams& AParams) noexcept
 {
-    try {
-        if (FLogTarget && FLogTarget->OnLog) return FLogTarget->OnLog(AGroup, AType, AStrMsg, AParams);
-    } catch (...) {
-    }
-    return false;
+    return NeverRaises(
+        [&] { return FLogTarget && FLogTarget->OnLog && FLogTarget->OnLog(AGroup, AType, AStrMsg, AParams); }, false);
 }
 
 void TVelkXmlNode1::LogError(std::u16string_view AMessage) noexcept
 {
-    try {
+    NeverRaises([&] {
         if (FLogTarget && FLogTarget->OnLog) Log(lgGeneral, ltError, WideToAnsi(AMessage), {});
-    } catch (...) {
-    }
+    });
 }
 
 void TVelkXmlNode1::SetAttributeValue(std::u16string_view AName, std::u16string_view AValue)

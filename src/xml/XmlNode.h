@@ -3,7 +3,8 @@
 // TVelkXmlCollection.
 //
 // Lifetime. Nodes are counted COM objects. Each node is held either by the one
-// who made it with Create (ended by FreeNode) or by the list it sits in; every
+// who made it with Create (a TXmlRoot, whose end is FreeNode) or by the list
+// it sits in; every
 // interface reference handed out is one more count. FreeNode and Clear empty
 // the node's subtree and drop the hold; a node still referenced from outside
 // stays as an empty shell whose operations all fail with E_UNEXPECTED, and the
@@ -43,6 +44,13 @@ using TAttributes = std::pmr::vector<TAttribute>;
 
 class TVelkXmlNode1;
 
+// The creator's hold on a node: its end is FreeNode, so a node still
+// referenced from outside is left as an empty shell.
+struct TXmlNodeFree {
+    void operator()(TVelkXmlNode1* ANode) const;
+};
+using TXmlRoot = std::unique_ptr<TVelkXmlNode1, TXmlNodeFree>;
+
 // The list is part of its owner node and shares its count: a reference to the
 // list keeps the node alive.
 class TVelkXmlCollection : public IVelkXmlCollection {
@@ -63,6 +71,9 @@ public:
     // a new hold. A node already in a list, a freed node, or the owner or one
     // of its ancestors raises EXmlError.
     void Add(TVelkXmlNode1* ANode);
+    // The same for a node made with Create: its hold passes to the list, and
+    // stays with ANode when Add raises.
+    void Add(TXmlRoot&& ANode);
     // A new node of that name (even empty), appended; the parser places its
     // nodes in the arena of the parse.
     TVelkXmlNode1* AddNode(std::u16string_view AName, TXmlNodeArena* AArena = nullptr);
@@ -96,8 +107,8 @@ private:
 // that is not yet in the cache.
 class TVelkXmlNode1 : public IVelkXmlNode1 {
 public:
-    // A new empty node held by the caller, who ends it with FreeNode.
-    static TVelkXmlNode1* Create(TXmlLogTarget* ALogTarget = nullptr);
+    // A new empty node held by the caller.
+    static TXmlRoot Create(TXmlLogTarget* ALogTarget = nullptr);
 
     HRESULT QueryInterface(const GUID& AIid, void** AObject) override;
     std::uint32_t AddRef() override;
@@ -243,12 +254,7 @@ private:
     TVelkXmlCollection* FList = nullptr; // the list that holds this node, if any
 };
 
-// For holders of a root: ends it with FreeNode.
-struct TXmlNodeFree {
-    void operator()(TVelkXmlNode1* ANode) const { ANode->FreeNode(); }
-};
-using TXmlRoot = std::unique_ptr<TVelkXmlNode1, TXmlNodeFree>;
-inline TXmlRoot MakeXmlRoot(TXmlLogTarget* ALogTarget = nullptr)
+inline void TXmlNodeFree::operator()(TVelkXmlNode1* ANode) const
 {
-    return TXmlRoot(TVelkXmlNode1::Create(ALogTarget));
+    ANode->FreeNode();
 }

@@ -402,7 +402,7 @@ TEST(TAIFreim, EveryChangeOfAFieldTakesANewStamp)
 {
     const ComPtr<TFakeSource> source(new TFakeSource);
     const ComPtr<TFakeData> data(new TFakeData);
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     bool destroyed = false;
     WordBool flag = wbFalse;
     struct TCase {

@@ -81,7 +81,7 @@ TEST_F(FreimXml, NoNodeGivesFalseAndChangesNothing)
 
 TEST_F(FreimXml, ATaskWritesItsChildrenInTheDesignedOrder)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     ASSERT_TRUE(SampleTask()->SaveToXml(node.get()));
     EXPECT_EQ(ChildNames(*node), (std::vector<std::u16string>{u"Id", u"DateTimeCreate", u"Type", u"Connects",
                                                               u"Description", u"Name", u"Title", u"DateTimeEnd",
@@ -95,12 +95,12 @@ TEST_F(FreimXml, ATaskWritesItsChildrenInTheDesignedOrder)
 
 TEST_F(FreimXml, PlainAndNamedFramesWriteOnlyTheirOwnChildren)
 {
-    const TXmlRoot plain = MakeXmlRoot();
+    const TXmlRoot plain = TVelkXmlNode1::Create();
     ASSERT_TRUE(TAIFreim::Create(nullptr, -3)->SaveToXml(plain.get()));
     EXPECT_EQ(ChildNames(*plain), (std::vector<std::u16string>{u"Id", u"DateTimeCreate", u"Type", u"Connects"}));
     EXPECT_EQ(ChildText(*plain, u"Id"), u"-3");
 
-    const TXmlRoot named = MakeXmlRoot();
+    const TXmlRoot named = TVelkXmlNode1::Create();
     ASSERT_TRUE(TAIFreimNamed::Create(nullptr, 1)->SaveToXml(named.get()));
     EXPECT_EQ(ChildNames(*named), (std::vector<std::u16string>{u"Id", u"DateTimeCreate", u"Type", u"Connects",
                                                                u"Description", u"Name", u"Title"}));
@@ -108,7 +108,7 @@ TEST_F(FreimXml, PlainAndNamedFramesWriteOnlyTheirOwnChildren)
 
 TEST_F(FreimXml, SavingTwiceReplacesTheValuesInPlace)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     ComPtr<TAITask> task = SampleTask();
     ASSERT_TRUE(task->SaveToXml(node.get()));
     task->SetTitle(u"second");
@@ -121,12 +121,12 @@ TEST_F(FreimXml, SavingTwiceReplacesTheValuesInPlace)
 
 TEST_F(FreimXml, ATaskRoundTripsThroughTheElementText)
 {
-    const TXmlRoot saved = MakeXmlRoot();
+    const TXmlRoot saved = TVelkXmlNode1::Create();
     ASSERT_EQ(saved->SetName(u"Task"), S_OK);
     const ComPtr<TAITask> original = SampleTask();
     ASSERT_TRUE(original->SaveToXml(saved.get()));
 
-    const TXmlRoot read = MakeXmlRoot();
+    const TXmlRoot read = TVelkXmlNode1::Create();
     ASSERT_EQ(read->SetXml(saved->BuildXml()), S_OK);
     ComPtr<TAITask> copy = TAITask::Create(nullptr, 0);
     ASSERT_TRUE(copy->LoadFromXml(read.get()));
@@ -143,7 +143,7 @@ TEST_F(FreimXml, ATaskRoundTripsThroughTheElementText)
 
 TEST_F(FreimXml, LoadingClearsTheFrameFieldsAndKeepsMissingTexts)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     WordBool ok;
     node->WriteString(u"Title", u"from xml", ok);
     ComPtr<TAIFreimNamed> named = TAIFreimNamed::Create(nullptr, 42);
@@ -164,7 +164,7 @@ TEST_F(FreimXml, LoadingClearsTheFrameFieldsAndKeepsMissingTexts)
 
 TEST_F(FreimXml, LoadingATaskKeepsMissingDateTimes)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     WordBool ok;
     node->WriteDateTime(u"DateTimeEnd", 46000.25, ok);
     ComPtr<TAITask> task = SampleTask();
@@ -176,7 +176,7 @@ TEST_F(FreimXml, LoadingATaskKeepsMissingDateTimes)
 
 TEST_F(FreimXml, ListsLoadOnlyTheirFrameFields)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     WordBool ok;
     node->WriteLargeInt(u"Id", 77, ok);
 
@@ -198,7 +198,7 @@ TEST_F(FreimXml, TheConnectsCollectionGetsItsOwnChild)
     std::vector<std::u16string> calls;
     ComPtr<TAIFreim> frame = TAIFreim::Create(nullptr, 1);
     frame->SetConnects(std::make_unique<TRecordingConnects>(calls));
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     ASSERT_TRUE(frame->SaveToXml(node.get()));
     EXPECT_EQ(ChildText(*node->FindChild(u"Connects"), u"Link"), u"7");
 

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TReleaseDocument {
-    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
-};
-template <class T>
-using TDocumentPtr = std::unique_ptr<T, TReleaseDocument>;
 
 class LogSystemOnBusTest : public ::testing::Test {
 protected:
@@ -41,7 +36,7 @@ protected:
 
 TEST_F(LogSystemOnBusTest, MessageArrivesAsTypeGroupAndFormattedText)
 {
-    TDocumentPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     ASSERT_TRUE(document->HasClient());
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"Ошибка %s: %d", {std::u16string(u"диск"), 5}), 1);
     EXPECT_EQ(document->LogW(lgUser, ltInformation, u"строка\nвторая"), 1);
@@ -51,7 +46,7 @@ TEST_F(LogSystemOnBusTest, MessageArrivesAsTypeGroupAndFormattedText)
 
 TEST_F(LogSystemOnBusTest, NothingReachesTheServiceForAMismatchedFormat)
 {
-    TDocumentPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%d", {std::u16string(u"text")}), -1);
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"marker"), 1);
     EXPECT_EQ(LogServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 3 group 3: marker"});
@@ -59,7 +54,7 @@ TEST_F(LogSystemOnBusTest, NothingReachesTheServiceForAMismatchedFormat)
 
 TEST_F(LogSystemOnBusTest, TextThatIsNotValidUtf16StillArrives)
 {
-    TDocumentPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
     const std::u16string text{u'a', char16_t(0xD800), u'b', char16_t(0xDFFF)};
     EXPECT_EQ(document->LogW(lgGeneral, ltWarning, text), 1);
     EXPECT_EQ(LogServiceEntries(FBus.StateHome()), std::vector<std::string>{"type 2 group 3: a\uFFFDb\uFFFD"});
@@ -74,7 +69,7 @@ TEST_F(LogSystemOnBusTest, LogSetGoesOnWhenTheServiceStopsAnswering)
         SCOPED_TRACE(signal == SIGSTOP ? "stopped" : "killed");
         const fs::path logDir = FDir / ("logs" + std::to_string(signal));
         fs::create_directories(logDir);
-        TDocumentPtr<TLogDocumentsAll> set(TLogDocumentsAll::Create(
+        ComPtr<TLogDocumentsAll> set(TLogDocumentsAll::Create(
             nullptr, LogTypeBit(lFile) | LogTypeBit(lLogSystem), Utf8ToWide(logDir.string() + "/"), 0, "ZM_Tasks"));
         ASSERT_TRUE(set->Log(lgGeneral, ltInformation, "before"));
         const pid_t server = FBus.PidOf(QLatin1String(kLogServiceWorkProgId));

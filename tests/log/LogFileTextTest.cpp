@@ -64,9 +64,7 @@ protected:
     // A document writing to Logs/ALeaf in the test's folder.
     ComPtr<TLogFileText> Document(const std::string& ALeaf = "ZM_Tasks.log")
     {
-        ComPtr<TLogFileText> document;
-        document.Attach(TLogFileText::Create(Utf8ToWide((Dir / "Logs" / ALeaf).string())));
-        return document;
+        return TLogFileText::Create(Utf8ToWide((Dir / "Logs" / ALeaf).string()));
     }
     fs::path LogPath(const std::string& ALeaf = "ZM_Tasks.log") const { return Dir / "Logs" / ALeaf; }
 
@@ -110,9 +108,9 @@ TEST_F(LogFileText, RussianTextIsWrittenInTheAnsiCodePage)
 // the outer message must survive the inner one.
 class TEchoingLogFile : public TLogFileText {
 public:
-    static TEchoingLogFile* Create(std::u16string_view AFileName)
+    static ComPtr<TEchoingLogFile> Create(std::u16string_view AFileName)
     {
-        return CountedCreate(new TEchoingLogFile(AFileName));
+        return ComPtr<TEchoingLogFile>(new TEchoingLogFile(AFileName));
     }
     bool Log(TLogGroupMessage AGroup, TLogTypeMessage AType, std::string_view AStrMsg,
              const TParams& AParams) override
@@ -132,8 +130,7 @@ private:
 
 TEST_F(LogFileText, MessageLoggedOnTheWayKeepsTheOuterText)
 {
-    ComPtr<TEchoingLogFile> document;
-    document.Attach(TEchoingLogFile::Create(Utf8ToWide(LogPath().string())));
+    ComPtr<TEchoingLogFile> document = TEchoingLogFile::Create(Utf8ToWide(LogPath().string()));
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"Программа инициализирована"), 1);
     EXPECT_EQ(ReadBytes(LogPath()),
               Line(" WARNING ", "Gen: \xFD\xF5\xEE") + Line(" INFO    ", "Gen: " + kInitialised1251));
@@ -178,8 +175,7 @@ TEST_F(LogFileText, StampUsesTheLocaleTimeSeparator)
 
 TEST_F(LogFileText, FolderIsMadeAtConstructionAndFileAtFirstLine)
 {
-    ComPtr<TLogFileText> document;
-    document.Attach(TLogFileText::Create(Utf8ToWide((Dir / "a" / "Логи" / "x.log").string())));
+    ComPtr<TLogFileText> document = TLogFileText::Create(Utf8ToWide((Dir / "a" / "Логи" / "x.log").string()));
     EXPECT_TRUE(fs::is_directory(Dir / "a" / "Логи")); // UTF-8 on disk, whatever the ANSI code page
     EXPECT_FALSE(fs::exists(Dir / "a" / "Логи" / "x.log"));
     document->Log(lgGeneral, ltInformation, "first");
@@ -189,8 +185,7 @@ TEST_F(LogFileText, FolderIsMadeAtConstructionAndFileAtFirstLine)
 TEST_F(LogFileText, UnwritableFolderLosesTheLineButTheDocumentTakesIt)
 {
     WriteBytes(Dir / "plain", "a regular file, not a folder");
-    ComPtr<TLogFileText> document;
-    document.Attach(TLogFileText::Create(Utf8ToWide((Dir / "plain" / "Logs" / "x.log").string())));
+    ComPtr<TLogFileText> document = TLogFileText::Create(Utf8ToWide((Dir / "plain" / "Logs" / "x.log").string()));
     EXPECT_TRUE(document->Log(lgGeneral, ltError, "lost"));
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"lost"), 1);
     const std::string path = (Dir / "plain" / "Logs" / "x.log").string();
@@ -268,8 +263,7 @@ TEST_F(LogFileText, EmptyAndBareNamesDefaultBesideTheProgram)
     const fs::path barePath = fs::path(programDir) / bare;
     EXPECT_EQ(ReadBytes(barePath), Line(" ", "bare"));
     {
-        ComPtr<TLogFileText> document;
-        document.Attach(TLogFileText::Create(Utf8ToWide(bare))); // its lines go where WriteLogLine puts them
+        ComPtr<TLogFileText> document = TLogFileText::Create(Utf8ToWide(bare)); // its lines go where WriteLogLine puts them
         EXPECT_TRUE(document->Log(lgGeneral, ltNone, "document"));
     }
     EXPECT_EQ(ReadBytes(barePath), Line(" ", "bare") + Line(" ", "Gen: document"));

@@ -114,7 +114,7 @@ protected:
 // A document that takes every message and counts them.
 class TCountingDocument : public TLogDocument {
 public:
-    static TCountingDocument* Create() { return CountedCreate(new TCountingDocument()); }
+    static ComPtr<TCountingDocument> Create() { return ComPtr<TCountingDocument>(new TCountingDocument()); }
     std::int32_t LogW(TLogGroupMessage, TLogTypeMessage, std::u16string_view, const TParams&) override
     {
         ++Count;
@@ -126,10 +126,6 @@ private:
     TCountingDocument() : TLogDocument(lFile, nullptr, {}) {}
 };
 
-struct TLogSystemRelease {
-    void operator()(TLogSystem* ADocument) const { ADocument->Release(); }
-};
-using TLogSystemPtr = std::unique_ptr<TLogSystem, TLogSystemRelease>;
 
 TEST_F(LogSystemTest, ClientJoinsTheAskedServicesInOrderWithIdByReferenceAndWideName)
 {
@@ -242,7 +238,7 @@ TEST_F(LogSystemTest, RefusedIdIsNotPassedOn)
 TEST_F(LogSystemTest, DocumentAsksForWorkOnly)
 {
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "ZM_Tasks"));
     EXPECT_EQ(document->LogType(), lLogSystem);
     EXPECT_EQ(document->Text(), u"");
     EXPECT_EQ(document->Document(), nullptr);
@@ -256,7 +252,7 @@ TEST_F(LogSystemTest, DocumentAsksForWorkOnly)
 TEST_F(LogSystemTest, MessageReachesWorkAsTypeGroupAndFormattedText)
 {
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "ZM_Tasks"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "ZM_Tasks"));
 
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"Ошибка %d в \"%s\"", {7, u"задача"}), 1);
     EXPECT_EQ(document->LogW(lgUser, ltInformation, u"100%% готово"), 1);
@@ -288,7 +284,7 @@ TEST_F(LogSystemTest, MessageReachesWorkAsTypeGroupAndFormattedText)
 TEST_F(LogSystemTest, TextOutsideTheCodePageReachesTheServiceWhole)
 {
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"€ ✓ %s", {u"日本"}), 1);
     ASSERT_EQ(FWorld.CallsOf("ToLog").size(), 1u);
     EXPECT_EQ(FWorld.CallsOf("ToLog")[0].Args[2].Value, TVariant(u"€ ✓ 日本"));
@@ -297,7 +293,7 @@ TEST_F(LogSystemTest, TextOutsideTheCodePageReachesTheServiceWhole)
 TEST_F(LogSystemTest, MismatchedFormatSendsNothing)
 {
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     TClient_LogSystem client(LogServiceBit(smWork), 5, "x");
 
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%d", {u"text"}), -1);
@@ -311,7 +307,7 @@ TEST_F(LogSystemTest, FailingServiceLosesTheMessageAndIsCalledAgainForTheNext)
 {
     FWorld.Setup["Work"].FailToLog = true;
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"first"), -1);
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"second"), -1);
     EXPECT_EQ(FWorld.CallsOf("ToLog").size(), 2u);
@@ -319,28 +315,28 @@ TEST_F(LogSystemTest, FailingServiceLosesTheMessageAndIsCalledAgainForTheNext)
 
 TEST_F(LogSystemTest, WithoutServiceTheDocumentAnswersMinusOneAndTheOthersStillGetEveryMessage)
 {
-    TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     EXPECT_TRUE(document->HasClient()) << "the client exists, only without services";
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"text"), -1);
     EXPECT_FALSE(document->Log(lgGeneral, ltInformation, "text"));
 
     // In a container between two documents that take every message.
-    TCountingDocument* before = TCountingDocument::Create();
-    TCountingDocument* after = TCountingDocument::Create();
-    TLogDocuments* all = TLogDocuments::Create();
+    ComPtr<TCountingDocument> before = TCountingDocument::Create();
+    ComPtr<TCountingDocument> after = TCountingDocument::Create();
+    ComPtr<TLogDocuments> all = TLogDocuments::Create();
     all->AddDocument(before);
     all->AddDocument(TLogSystem::Create(5, "x"));
     all->AddDocument(after);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(all->LogW(lgGeneral, ltInformation, u"text"), 0);
     EXPECT_EQ(before->Count, 3);
     EXPECT_EQ(after->Count, 3);
-    all->Release();
+    all.reset();
 }
 
 TEST_F(LogSystemTest, AddNodeHandsTheTextToOnAddToLogAndCreatesNoEntry)
 {
     FWorld.Register();
-    TLogSystemPtr document(TLogSystem::Create(5, "x"));
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     EXPECT_EQ(document->AddNode(ltWarning, u"100% сделано %d", 0, 0), nullptr) << "without a handler";
 
     std::vector<std::string> texts;
@@ -361,9 +357,9 @@ TEST_F(LogSystemTest, AddNodeHandsTheTextToOnAddToLogAndCreatesNoEntry)
 TEST_F(LogSystemTest, ReleasingTheDocumentReleasesTheService)
 {
     FWorld.Register();
-    TLogSystem* document = TLogSystem::Create(5, "x");
+    ComPtr<TLogSystem> document = TLogSystem::Create(5, "x");
     EXPECT_EQ(FWorld.Live, 1);
-    document->Release();
+    document.reset();
     EXPECT_EQ(FWorld.Live, 0);
     EXPECT_EQ(FWorld.Released, std::vector<std::string>{"Work"});
 }

@@ -5,8 +5,11 @@
 #include "platform/Format.h"
 #include "platform/RegionalSettings.h"
 
+#include "SwallowedErrors.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,9 +24,9 @@ struct TMessage {
 // A document that records what reaches it and answers as told.
 class TRecordingDocument : public TLogDocumentA {
 public:
-    static TRecordingDocument* Create(std::int32_t AAnswer = 1)
+    static ComPtr<TRecordingDocument> Create(std::int32_t AAnswer = 1)
     {
-        return CountedCreate(new TRecordingDocument(AAnswer));
+        return ComPtr<TRecordingDocument>(new TRecordingDocument(AAnswer));
     }
 
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
@@ -77,11 +80,10 @@ protected:
     static ComPtr<TLogDocuments> Container(std::vector<TRecordingDocument*>& ADocuments,
                                            const std::vector<std::int32_t>& AAnswers)
     {
-        ComPtr<TLogDocuments> logs;
-        logs.Attach(TLogDocuments::Create());
+        ComPtr<TLogDocuments> logs = TLogDocuments::Create();
         for (std::int32_t answer : AAnswers) {
-            TRecordingDocument* document = TRecordingDocument::Create(answer);
-            ADocuments.push_back(document);
+            ComPtr<TRecordingDocument> document = TRecordingDocument::Create(answer);
+            ADocuments.push_back(document.get());
             EXPECT_EQ(logs->AddDocument(document), static_cast<std::int32_t>(ADocuments.size() - 1));
         }
         return logs;
@@ -156,8 +158,7 @@ TEST_F(LogTree, ContainerForwardsItsOperationsInOrder)
 
 TEST_F(LogTree, AddDocumentOfNoneIsRefused)
 {
-    ComPtr<TLogDocuments> logs;
-    logs.Attach(TLogDocuments::Create());
+    ComPtr<TLogDocuments> logs = TLogDocuments::Create();
     EXPECT_EQ(logs->AddDocument(nullptr), -1);
     EXPECT_EQ(logs->DocumentCount(), 0u);
 }
@@ -166,8 +167,7 @@ TEST_F(LogTree, AddDocumentOfNoneIsRefused)
 
 TEST_F(LogTree, AddNodeNumbersEntriesAndStampsTheirText)
 {
-    ComPtr<TLogDocumentA> document;
-    document.Attach(TLogDocumentA::Create(lFile));
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     TLogNode* first = document->AddNode(ltError, u"первая", 0, 0);
     TLogNode* second = document->AddNode(ltError, u"second", 1, 0);
     ASSERT_TRUE(first && second);
@@ -187,15 +187,13 @@ TEST_F(LogTree, AddNodeWritesTheLocaleTimeSeparator)
     TFormatSettings settings = HomeFormatSettings();
     settings.TimeSeparator = u'-';
     PinFormatSettings(settings);
-    ComPtr<TLogDocumentA> document;
-    document.Attach(TLogDocumentA::Create(lFile));
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     EXPECT_EQ(document->AddNode(ltNone, u"t", 0, 0)->Text(), u"05.03.2024 14-07-09 t");
 }
 
 TEST_F(LogTree, PlainDocumentKeepsNoEntries)
 {
-    ComPtr<TLogDocument> document;
-    document.Attach(TLogDocument::Create(lWindow));
+    ComPtr<TLogDocument> document = TLogDocument::Create(lWindow);
     EXPECT_EQ(document->AddNode(ltNone, u"x", 0, 0), nullptr);
     EXPECT_EQ(document->FindNode(0), nullptr);
     EXPECT_EQ(document->LogW(lgNone, ltNone, u"x"), -1);
@@ -223,8 +221,7 @@ TEST_F(LogTree, ContainerAddNodeGivesEveryDocumentItsIdentifier)
 
 TEST_F(LogTree, FindNodeGivesTheEarliestEntryOrNone)
 {
-    ComPtr<TLogDocumentA> document;
-    document.Attach(TLogDocumentA::Create(lFile));
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     EXPECT_EQ(document->FindNode(1), nullptr) << "empty";
     TLogNode* first = document->AddNode(ltNone, u"a", 0, 5);
     document->AddNode(ltNone, u"b", 0, 5);
@@ -234,8 +231,7 @@ TEST_F(LogTree, FindNodeGivesTheEarliestEntryOrNone)
 
 TEST_F(LogTree, EntryLogsToItsDocumentAsANewNode)
 {
-    ComPtr<TRecordingDocument> document;
-    document.Attach(TRecordingDocument::Create(3));
+    ComPtr<TRecordingDocument> document = TRecordingDocument::Create(3);
     TLogNode* entry = document->AddNode(ltNone, u"x", 0, 7);
     EXPECT_EQ(entry->LogW(lgUser, ltWarning, u"%d", {3}), 3);
     ASSERT_EQ(document->Messages.size(), 1u);
@@ -249,8 +245,7 @@ TEST_F(LogTree, EntryLogsToItsDocumentAsANewNode)
 
 TEST_F(LogTree, EntryNarrowLogNeedsAnAnswerAboveZero)
 {
-    ComPtr<TRecordingDocument> document;
-    document.Attach(TRecordingDocument::Create(0));
+    ComPtr<TRecordingDocument> document = TRecordingDocument::Create(0);
     TLogNode* entry = document->AddNode(ltNone, u"x", 0, 1);
     EXPECT_EQ(entry->LogW(lgNone, ltNone, u"m"), 0);
     EXPECT_FALSE(entry->Log(lgNone, ltNone, "m"));
@@ -258,25 +253,24 @@ TEST_F(LogTree, EntryNarrowLogNeedsAnAnswerAboveZero)
 
 TEST_F(LogTree, EntryThatCannotDeliverAnswersMinusOneAndNeverRaises)
 {
-    ComPtr<TLogNode> orphan;
-    orphan.Attach(TLogNode::Create(nullptr, 0, "orphan", 1));
+    ComPtr<TLogNode> orphan = TLogNode::Create(nullptr, 0, "orphan", 1);
     EXPECT_EQ(orphan->LogW(lgNone, ltNone, u"m"), -1) << "no document";
 
-    ComPtr<TRecordingDocument> document;
-    document.Attach(TRecordingDocument::Create(1));
+    ComPtr<TRecordingDocument> document = TRecordingDocument::Create(1);
     TLogNode* entry = document->AddNode(ltNone, u"x", 0, 1);
     EXPECT_EQ(entry->LogW(lgNone, ltNone, u"%d", {u"not a number"}), -1) << "bad format";
     EXPECT_TRUE(document->Messages.empty()) << "nothing is sent for a bad format";
 
+    const TSwallowedErrors errors;
     document->Raise = true;
     EXPECT_EQ(entry->LogW(lgNone, ltNone, u"m"), -1) << "failing document";
     EXPECT_FALSE(entry->Log(lgNone, ltNone, "m"));
+    EXPECT_EQ(errors.Seen(), (std::vector<std::string>{"document failed", "document failed"}));
 }
 
 TEST_F(LogTree, DocumentNarrowLogGoesToItsHandler)
 {
-    ComPtr<TLogDocument> document;
-    document.Attach(TLogDocument::Create(lProgram));
+    ComPtr<TLogDocument> document = TLogDocument::Create(lProgram);
     EXPECT_FALSE(document->Log(lgNone, ltNone, "m")) << "no handler";
     std::string seen;
     document->OnAddToLog = [&](TLogGroupMessage, TLogTypeMessage, std::string_view AStrMsg, const TParams&) {
@@ -288,13 +282,14 @@ TEST_F(LogTree, DocumentNarrowLogGoesToItsHandler)
     document->OnAddToLog = [](TLogGroupMessage, TLogTypeMessage, std::string_view, const TParams&) -> bool {
         throw std::runtime_error("handler failed");
     };
+    const TSwallowedErrors errors;
     EXPECT_FALSE(document->Log(lgNone, ltNone, "m"));
+    EXPECT_EQ(errors.Seen(), std::vector<std::string>{"handler failed"});
 }
 
 TEST_F(LogTree, DocumentConfigDecidesLoadAndSave)
 {
-    ComPtr<TLogDocument> document;
-    document.Attach(TLogDocument::Create(lFile));
+    ComPtr<TLogDocument> document = TLogDocument::Create(lFile);
     EXPECT_FALSE(document->LoadConfig());
     document->SetConfig(std::make_shared<TConfigLogDocument>());
     EXPECT_TRUE(document->LoadConfig());
@@ -305,8 +300,7 @@ TEST_F(LogTree, DocumentConfigDecidesLoadAndSave)
 
 TEST_F(LogTree, FlagSettersKeepTheFieldForUnknownFlags)
 {
-    ComPtr<TLogNode> node;
-    node.Attach(TLogNode::Create(nullptr, 0, "n", 1));
+    ComPtr<TLogNode> node = TLogNode::Create(nullptr, 0, "n", 1);
     ILogNode* intf = node.get();
     std::int32_t flag = -5;
 
@@ -334,8 +328,7 @@ TEST_F(LogTree, FlagSettersKeepTheFieldForUnknownFlags)
 
 TEST_F(LogTree, PlainValuesTravelThroughTheInterface)
 {
-    ComPtr<TLogNode> node;
-    node.Attach(TLogNode::Create(nullptr, 2, "\xE4\xE0", 1)); // да
+    ComPtr<TLogNode> node = TLogNode::Create(nullptr, 2, "\xE4\xE0", 1); // да
     ILogNode* intf = node.get();
     std::int32_t value = 0;
     std::u16string text;
@@ -354,8 +347,7 @@ TEST_F(LogTree, PlainValuesTravelThroughTheInterface)
 
 TEST_F(LogTree, MissingOutParametersAreReported)
 {
-    ComPtr<TLogNode> node;
-    node.Attach(TLogNode::Create(nullptr, 0, "n", 1));
+    ComPtr<TLogNode> node = TLogNode::Create(nullptr, 0, "n", 1);
     EXPECT_EQ(node->GetId(nullptr), E_POINTER);
     EXPECT_EQ(node->GetText(nullptr), E_POINTER);
     EXPECT_EQ(node->GetDocument(nullptr), E_POINTER);
@@ -363,8 +355,7 @@ TEST_F(LogTree, MissingOutParametersAreReported)
 
 TEST_F(LogTree, GetDocumentHandsOutACountedReference)
 {
-    ComPtr<TLogDocumentA> document;
-    document.Attach(TLogDocumentA::Create(lFile));
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     ILogNode* entry = document->AddNode(ltNone, u"x", 0, 0);
     ComPtr<ILogDocument> found;
     ASSERT_EQ(entry->GetDocument(found.put()), S_OK);
@@ -372,16 +363,14 @@ TEST_F(LogTree, GetDocumentHandsOutACountedReference)
     EXPECT_EQ(document->RefCount(), 2u);
 
     ComPtr<ILogDocument> none;
-    ComPtr<TLogNode> orphan;
-    orphan.Attach(TLogNode::Create(nullptr, 0, "orphan", 1));
+    ComPtr<TLogNode> orphan = TLogNode::Create(nullptr, 0, "orphan", 1);
     EXPECT_EQ(orphan->GetDocument(none.put()), S_OK);
     EXPECT_FALSE(none);
 }
 
 TEST_F(LogTree, DocumentAnswersBothInterfacesWithOneIdentity)
 {
-    ComPtr<TLogDocumentA> document;
-    document.Attach(TLogDocumentA::Create(lFile));
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     ComPtr<ILogNode> asNode = document.As<ILogNode>();
     ComPtr<ILogDocument> asDocument = document.As<ILogDocument>();
     ASSERT_TRUE(asNode && asDocument);
@@ -390,18 +379,33 @@ TEST_F(LogTree, DocumentAnswersBothInterfacesWithOneIdentity)
     EXPECT_EQ(fromNode.get(), fromDocument.get());
     EXPECT_EQ(document->RefCount(), 5u);
 
-    ComPtr<TLogNode> entry;
-    entry.Attach(TLogNode::Create(nullptr, 0, "n", 1));
+    ComPtr<TLogNode> entry = TLogNode::Create(nullptr, 0, "n", 1);
     EXPECT_FALSE(entry.As<ILogDocument>()) << "an entry is not a document";
 }
 
 // Lifetime -----------------------------------------------------------------------------
 
+TEST_F(LogTree, CreateHandsBackTheOnlyCountSoDroppingItEndsTheObject)
+{
+    const std::function<ComPtr<TLogNode>()> creators[] = {
+        [] { return TLogNode::Create(nullptr, 0, "n", 1); },
+        [] { return TLogDocument::Create(lWindow); },
+        [] { return TLogDocumentA::Create(lFile); },
+        [] { return TLogDocuments::Create(); },
+    };
+    for (const auto& create : creators) EXPECT_EQ(create()->RefCount(), 1u);
+
+    // The document is dropped at the end of the statement: its entry is left alone.
+    const ComPtr<TLogNode> entry = TLogDocumentA::Create(lFile)->AddNode(ltNone, u"x", 0, 0);
+    EXPECT_EQ(entry->Document(), nullptr);
+    EXPECT_EQ(entry->RefCount(), 1u);
+}
+
 TEST_F(LogTree, EntryOutlivingItsDocumentNoLongerReachesIt)
 {
-    TRecordingDocument* document = TRecordingDocument::Create(1);
+    ComPtr<TRecordingDocument> document = TRecordingDocument::Create(1);
     ComPtr<TLogNode> entry(document->AddNode(ltNone, u"x", 0, 1));
-    document->Release();
+    document.reset();
 
     EXPECT_EQ(entry->Document(), nullptr);
     EXPECT_EQ(entry->LogW(lgNone, ltNone, u"m"), -1);
@@ -413,15 +417,14 @@ TEST_F(LogTree, EntryOutlivingItsDocumentNoLongerReachesIt)
 
 TEST_F(LogTree, DocumentOutlivingItsContainerStaysUsable)
 {
-    TLogDocuments* logs = TLogDocuments::Create();
-    TRecordingDocument* kept = TRecordingDocument::Create(1);
-    ComPtr<TRecordingDocument> reference(kept);
+    ComPtr<TLogDocuments> logs = TLogDocuments::Create();
+    ComPtr<TRecordingDocument> kept = TRecordingDocument::Create(1);
     logs->AddDocument(kept);
     logs->AddDocument(TRecordingDocument::Create(1));
     logs->AddNode(ltNone, u"x", 0, 0);
     EXPECT_EQ(kept->RefCount(), 2u);
 
-    logs->Release(); // releases its documents once; the other one goes with it
+    logs.reset(); // releases its documents once; the other one goes with it
     EXPECT_EQ(kept->RefCount(), 1u);
     EXPECT_EQ(kept->LogW(lgNone, ltNone, u"m"), 1);
     EXPECT_EQ(kept->NodeCount(), 1u);
@@ -429,11 +432,11 @@ TEST_F(LogTree, DocumentOutlivingItsContainerStaysUsable)
 
 TEST_F(LogTree, InterfaceReferenceKeepsADocumentAlivePastItsOwner)
 {
-    TLogDocumentA* document = TLogDocumentA::Create(lFile);
+    ComPtr<TLogDocumentA> document = TLogDocumentA::Create(lFile);
     ILogNode* entry = document->AddNode(ltNone, u"x", 0, 0);
     ComPtr<ILogDocument> handle;
     ASSERT_EQ(entry->GetDocument(handle.put()), S_OK);
-    document->Release();
+    document.reset();
 
     std::u16string text;
     EXPECT_EQ(entry->GetText(&text), S_OK) << "the entry lives as long as its document";

@@ -28,7 +28,7 @@ Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
-using TLogSetPtr = TDocumentPtr<TLogDocumentsAll>;
+using TLogSetPtr = ComPtr<TLogDocumentsAll>;
 
 constexpr TLogTypes kProgramSet = 14; // window, text file, log system
 
@@ -36,11 +36,11 @@ constexpr TLogTypes kProgramSet = 14; // window, text file, log system
 // step can be made to fail.
 class TTestLogSet : public TLogDocumentsAll {
 public:
-    static TDocumentPtr<TTestLogSet> Create(TLogTypes ALogTypes, const fs::path& ALogDir, const fs::path& AExePath,
+    static ComPtr<TTestLogSet> Create(TLogTypes ALogTypes, const fs::path& ALogDir, const fs::path& AExePath,
                                             std::function<void()> ALogSystemFailure = {},
                                             std::string_view AName = "ZM_Tasks")
     {
-        TDocumentPtr<TTestLogSet> set(CountedCreate(new TTestLogSet(std::move(ALogSystemFailure))));
+        ComPtr<TTestLogSet> set(new TTestLogSet(std::move(ALogSystemFailure)));
         set->AddDocuments(nullptr, ALogTypes, Dir(ALogDir), 7, AName, Utf8ToWide(AExePath.string()));
         return set;
     }
@@ -54,7 +54,7 @@ public:
 protected:
     explicit TTestLogSet(std::function<void()> ALogSystemFailure) : FLogSystemFailure(std::move(ALogSystemFailure)) {}
 
-    TLogDocument* CreateLogSystem(std::int32_t AId, std::string_view AName) override
+    ComPtr<TLogDocument> CreateLogSystem(std::int32_t AId, std::string_view AName) override
     {
         if (FLogSystemFailure) FLogSystemFailure();
         return TLogDocumentsAll::CreateLogSystem(AId, AName);
@@ -168,11 +168,11 @@ private slots:
 
     void releaseEndsTheDocumentsAndTheWindow()
     {
-        TLogDocumentsAll* set = TLogDocumentsAll::Create(nullptr, 30, TTestLogSet::Dir(FDir->path()), 0, "ZM_Tasks");
+        ComPtr<TLogDocumentsAll> set = TLogDocumentsAll::Create(nullptr, 30, TTestLogSet::Dir(FDir->path()), 0, "ZM_Tasks");
         const QPointer<TFormLog> window = Window(*set)->Form();
         ComPtr<TLogDocument> file(set->DocumentAt(1)); // a reference of its own outlives the set
         QVERIFY(window);
-        set->Release();
+        set.reset();
         QVERIFY(window.isNull());
         QCOMPARE(file->LogW(lgGeneral, ltInformation, u"still here"), 1);
     }
@@ -250,7 +250,7 @@ private slots:
 
     void nodeWithoutLogFormChildGetsOneAndTheDesignedPlacement()
     {
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         TLogSetPtr set(TLogDocumentsAll::Create(node.get(), LogTypeBit(lWindow), {}, 0, "ZM_Tasks"));
         QCOMPARE(node->ChildCount(), 1u);
         const TVelkXmlNode1* child = node->FindChild(u"LogForm");
@@ -271,7 +271,7 @@ private slots:
 
     void logFormChildRestoresThePlacement()
     {
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         QVERIFY(Succeeded(node->SetXml(u"<Config><LogForm><Left>10</Left><Top>20</Top><Width>300</Width>"
                                        u"<Height>150</Height></LogForm></Config>")));
         TLogSetPtr set(TLogDocumentsAll::Create(node.get(), LogTypeBit(lWindow), {}, 0, "ZM_Tasks"));

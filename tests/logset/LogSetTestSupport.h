@@ -99,8 +99,3 @@ private:
                                      }};
 };
 
-struct TReleaseDocument {
-    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
-};
-template <class T>
-using TDocumentPtr = std::unique_ptr<T, TReleaseDocument>;

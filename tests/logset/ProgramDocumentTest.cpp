@@ -22,7 +22,7 @@ namespace {
 // A log set that records what reaches it.
 class TRecordingLogs : public TLogDocuments {
 public:
-    static TRecordingLogs* Create() { return CountedCreate(new TRecordingLogs()); }
+    static ComPtr<TRecordingLogs> Create() { return ComPtr<TRecordingLogs>(new TRecordingLogs()); }
 
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                       const TParams& AParams) override
@@ -61,8 +61,9 @@ protected:
 
     bool InitLog() override
     {
-        Recorder = TRecordingLogs::Create();
-        this->FLogs = Recorder;
+        const ComPtr<TRecordingLogs> logs = TRecordingLogs::Create();
+        Recorder = logs.get();
+        this->FLogs = logs;
         return true;
     }
     std::int32_t DoLog(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
@@ -92,7 +93,7 @@ class LogProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { SetAnsiCodePage("WINDOWS-1251"); }
 
-    TDocumentPtr<TLogProgram> FDocument{TLogProgram::Create()};
+    ComPtr<TLogProgram> FDocument{TLogProgram::Create()};
 };
 
 TEST_F(LogProgramTest, IsAProgramDocumentWithoutParentOrName)
@@ -159,8 +160,9 @@ protected:
     explicit TProgramWithLoop(TProgramStart AStart) : TProgramLog(std::move(AStart)) {}
     bool InitLog() override
     {
-        Recorder = TRecordingLogs::Create();
-        FLogs = Recorder;
+        const ComPtr<TRecordingLogs> logs = TRecordingLogs::Create();
+        Recorder = logs.get();
+        FLogs = logs;
         Recorder->Forward = true;
         Recorder->AddDocument(TLogProgram::Create());
         return true;

@@ -29,7 +29,7 @@ QString ChildText(const TVelkXmlNode1& ANode, std::u16string_view AName)
 
 TXmlRoot NodeFrom(const QString& AXml)
 {
-    TXmlRoot node = MakeXmlRoot();
+    TXmlRoot node = TVelkXmlNode1::Create();
     if (Failed(node->SetXml(AXml.toStdU16String()))) qFatal("bad XML in a test row");
     return node;
 }
@@ -59,7 +59,7 @@ private slots:
         auto saved = Window(kCaption);
         saved->move(10, 20);
         saved->resize(300, 200);
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         QVERIFY(SaveFormPlacement(node.get(), saved.get()));
         QCOMPARE(ChildNames(*node), (QStringList{"Left", "Top", "Width", "Height", "WindowState", "Caption"}));
         QCOMPARE(ChildText(*node, u"Left"), QStringLiteral("10"));
@@ -77,8 +77,8 @@ private slots:
     void maximisedWindowKeepsTheLastSize()
     {
         auto window = Window(kCaption);
-        TXmlRoot fresh = MakeXmlRoot();
-        TXmlRoot earlier = MakeXmlRoot();
+        TXmlRoot fresh = TVelkXmlNode1::Create();
+        TXmlRoot earlier = TVelkXmlNode1::Create();
         QVERIFY(SaveFormPlacement(earlier.get(), window.get()));
 
         window->setWindowState(Qt::WindowMaximized);
@@ -101,7 +101,7 @@ private slots:
     {
         auto window = Window();
         window->setWindowState(Qt::WindowMinimized);
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         QVERIFY(SaveFormPlacement(node.get(), window.get()));
         QCOMPARE(ChildText(*node, u"WindowState"), QStringLiteral("1"));
         QCOMPARE(ChildText(*node, u"Width"), QString::number(kStart.width()));
@@ -161,7 +161,7 @@ private slots:
 
     void freedNodeFails()
     {
-        TXmlRoot root = MakeXmlRoot();
+        TXmlRoot root = TVelkXmlNode1::Create();
         const ComPtr<TVelkXmlNode1> node(root.get());
         root.reset(); // freed; the reference keeps an empty shell
         auto window = Window();
@@ -172,7 +172,7 @@ private slots:
 
     void configFormBindsWindowAndNode()
     {
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         auto window = Window(kCaption);
         TConfigForm config(node.get(), window.get());
         QVERIFY(config.Save());

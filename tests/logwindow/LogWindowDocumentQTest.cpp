@@ -21,15 +21,6 @@
 
 namespace {
 
-struct TReleaseDocument {
-    void operator()(TLogDocument* ADocument) const { ADocument->Release(); }
-};
-using TLogFormPtr = std::unique_ptr<TLogForm, TReleaseDocument>;
-
-TLogFormPtr NewLogForm(TVelkXmlNode1* ANode = nullptr)
-{
-    return TLogFormPtr(TLogForm::Create(ANode));
-}
 
 QString TopText(const TLogForm& ADocument, int AIndex = 0)
 {
@@ -47,7 +38,7 @@ private slots:
 
     void windowDocument()
     {
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         QCOMPARE(document->LogType(), lWindow);
         QVERIFY(document->Text().empty());
         QVERIFY(document->Form());
@@ -62,7 +53,7 @@ private slots:
 
     void messagesReachTheWindow()
     {
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         QCOMPARE(document->LogW(lgGeneral, ltError, u"Ошибка %d", {3}), 1);
         QCOMPARE(TopText(*document), kLineTime + "[E] Gen: Ошибка 3");
 
@@ -80,7 +71,7 @@ private slots:
 
     void commandHandlerStaysWithTheDocument()
     {
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         document->SetOnCommand([](std::u16string_view) -> WordBool { return wbTrue; });
         QVERIFY(document->OnCommand());
         QVERIFY(!document->Form()->GetOnCommand());
@@ -89,7 +80,7 @@ private slots:
 
     void addNodeNumbersItsOwnEntries()
     {
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         TLogNode* first = document->AddNode(ltError, u"Запуск", 0, 5);
         QVERIFY(first);
         QCOMPARE(first->Id(), 1);
@@ -113,10 +104,10 @@ private slots:
 
     void placementFromTheNode()
     {
-        TXmlRoot node = MakeXmlRoot();
+        TXmlRoot node = TVelkXmlNode1::Create();
         XmlCheck(node->SetXml(u"<LogForm><Left>10</Left><Top>20</Top><Width>300</Width><Height>200</Height>"
                               u"<Caption>Журнал</Caption></LogForm>"));
-        TLogFormPtr document = NewLogForm(node.get());
+        ComPtr<TLogForm> document = TLogForm::Create(node.get());
         QVERIFY(!document->LoadConfig()); // the document's own answer: no Config
         QCOMPARE(document->Form()->geometry(), QRect(10, 20, 300, 200));
         QCOMPARE(document->Form()->windowTitle(), QStringLiteral("Журнал"));
@@ -125,7 +116,7 @@ private slots:
         QVERIFY(!document->SaveConfig());
         QCOMPARE(node->FindChild(u"Left")->Text(), u"30");
 
-        TLogFormPtr unbound = NewLogForm();
+        ComPtr<TLogForm> unbound = TLogForm::Create();
         const QRect designed = unbound->Form()->geometry();
         QVERIFY(!unbound->LoadConfig());
         QVERIFY(!unbound->SaveConfig());
@@ -134,19 +125,19 @@ private slots:
 
     void releaseDestroysTheWindow()
     {
-        TLogForm* document = TLogForm::Create(nullptr);
+        ComPtr<TLogForm> document = TLogForm::Create(nullptr);
         QPointer<TFormLog> window = document->Form();
         document->Show();
-        document->Release();
+        document.reset();
         QVERIFY(window.isNull());
 
         // Within a log set the window goes with the set.
-        TLogDocuments* all = TLogDocuments::Create();
-        TLogForm* member = TLogForm::Create(nullptr);
+        ComPtr<TLogDocuments> all = TLogDocuments::Create();
+        ComPtr<TLogForm> member = TLogForm::Create(nullptr);
         QPointer<TFormLog> memberWindow = member->Form();
-        QCOMPARE(all->AddDocument(member), 0);
+        QCOMPARE(all->AddDocument(std::move(member)), 0);
         QCOMPARE(all->LogW(lgGeneral, ltInformation, u"text"), 1);
-        all->Release();
+        all.reset();
         QVERIFY(memberWindow.isNull());
     }
 
@@ -165,7 +156,7 @@ private slots:
     {
         QFETCH(int, messages);
         QFETCH(bool, painting);
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         document->Show();
         QVERIFY(QTest::qWaitForWindowExposed(document->Form()));
         std::atomic<bool> done{false};
@@ -197,7 +188,7 @@ private slots:
     // lines are refused from then on, and nothing else happens.
     void windowGoingUnderAWorker()
     {
-        TLogFormPtr document = NewLogForm();
+        ComPtr<TLogForm> document = TLogForm::Create();
         document->Show();
         std::atomic<bool> going{false};
         std::atomic<int> refused{0};
@@ -239,7 +230,7 @@ int Fail(const char* AWhat)
 int main(int argc, char** argv)
 {
     int failures = 0;
-    TLogForm* survivor = nullptr;
+    ComPtr<TLogForm> survivor;
     QPointer<TFormLog> window;
     {
         QApplication application(argc, argv);
@@ -256,12 +247,12 @@ int main(int argc, char** argv)
     if (!survivor->AddNode(ltNone, u"late", 0, 0)) failures += Fail("a window-less document made no entry");
     survivor->Close();
     survivor->Show();
-    survivor->Release();
+    survivor.reset();
     // Without an application object the document has no window at all.
-    TLogForm* windowless = TLogForm::Create(nullptr);
+    ComPtr<TLogForm> windowless = TLogForm::Create(nullptr);
     if (windowless->Form() || windowless->LogW(lgGeneral, ltInformation, u"none") != -1)
         failures += Fail("a document made a window without an application object");
-    windowless->Release();
+    windowless.reset();
     return failures;
 }
 

@@ -25,7 +25,7 @@ public:
 // A log set that records what reaches it and whether it was closed.
 class TRecordingLogs : public TLogDocuments {
 public:
-    static TRecordingLogs* Create() { return CountedCreate(new TRecordingLogs()); }
+    static ComPtr<TRecordingLogs> Create() { return ComPtr<TRecordingLogs>(new TRecordingLogs()); }
 
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                       const TParams& AParams) override
@@ -89,8 +89,9 @@ protected:
     {
         GSteps.push_back("InitLog");
         const bool result = TProgram::InitLog();
-        Recorder = TRecordingLogs::Create();
-        FLogs = Recorder;
+        const ComPtr<TRecordingLogs> logs = TRecordingLogs::Create();
+        Recorder = logs.get();
+        FLogs = logs;
         return result;
     }
     bool InitConnection() override
@@ -298,7 +299,7 @@ TEST_F(ProgramTest, SafeLogIsReentrantForItsThread)
 {
     class TReentrantLogs : public TLogDocuments {
     public:
-        static TReentrantLogs* Create() { return CountedCreate(new TReentrantLogs()); }
+        static ComPtr<TReentrantLogs> Create() { return ComPtr<TReentrantLogs>(new TReentrantLogs()); }
         std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                           const TParams& AParams) override
         {

@@ -23,7 +23,7 @@ protected:
         EXPECT_EQ(TCountedNode::Alive, 0) << "a node outlived every reference";
     }
 
-    TXmlRoot FRoot = MakeXmlRoot();
+    TXmlRoot FRoot = TVelkXmlNode1::Create();
 };
 
 std::int32_t Count(IVelkXmlCollection* AList)
@@ -260,20 +260,20 @@ TEST_F(XmlNode, EveryOperationOfAFreedNodeFailsAndResetsItsOuts)
 TEST_F(XmlNode, LogForwardsToTheTargetsHandler)
 {
     TRecordingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_TRUE(root->Log(lgSetup, ltWarning, "text %d", {5}));
     ASSERT_EQ(log.Messages.size(), 1u);
     EXPECT_EQ(log.Messages[0].Group, lgSetup);
     EXPECT_EQ(log.Messages[0].ParamCount, 1u);
     EXPECT_FALSE(FRoot->Log(lgGeneral, ltError, "no target", {}));
     TXmlLogTarget silent;
-    EXPECT_FALSE(MakeXmlRoot(&silent)->Log(lgGeneral, ltError, "no handler", {}));
+    EXPECT_FALSE(TVelkXmlNode1::Create(&silent)->Log(lgGeneral, ltError, "no handler", {}));
 }
 
 TEST_F(XmlNode, ChildrenTakeTheOwnersLogTarget)
 {
     TRecordingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_EQ(root->AddChild(u"a")->LogTarget(), &log);
     EXPECT_EQ(root->ChildByName(u"b")->LogTarget(), &log);
     TVelkXmlNode1* moved = FRoot->AddChild(u"c");
@@ -388,11 +388,18 @@ TEST_F(XmlNode, FreeNodeOfAChildTakesItOutOfItsList)
 
 TEST_F(XmlNode, AddTakesOverTheCreatorsHold)
 {
-    TVelkXmlNode1* made = TVelkXmlNode1::Create();
+    TXmlRoot made = TVelkXmlNode1::Create();
     XmlCheck(made->SetName(u"m"));
-    FRoot->Nodes().Add(made);
-    EXPECT_EQ(made->RefCount(), 1u);
+    TVelkXmlNode1* node = made.get();
+    FRoot->Nodes().Add(std::move(made));
+    EXPECT_FALSE(made);
+    EXPECT_EQ(node->RefCount(), 1u);
     EXPECT_EQ(Show(FRoot->ChildrenXml()), "<m />");
+
+    // A refused node stays with its creator, whose end frees it.
+    TXmlRoot refused = TVelkXmlNode1::Create();
+    EXPECT_THROW(refused->Nodes().Add(std::move(refused)), EXmlError);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(XmlNode, AddRefusesCyclesAndSecondOwners)
@@ -402,7 +409,7 @@ TEST_F(XmlNode, AddRefusesCyclesAndSecondOwners)
     EXPECT_THROW(b->Nodes().Add(FRoot.get()), EXmlError);
     EXPECT_THROW(b->Nodes().Add(a), EXmlError);
     EXPECT_THROW(b->Nodes().Add(b), EXmlError);
-    TXmlRoot other = MakeXmlRoot();
+    TXmlRoot other = TVelkXmlNode1::Create();
     EXPECT_THROW(other->Nodes().Add(b), EXmlError);
     EXPECT_THROW(other->Nodes().Add(nullptr), EXmlError);
     EXPECT_EQ(Show(FRoot->ChildrenXml()), "<a><b /></a>");

@@ -26,7 +26,7 @@ TEST_P(ParseElement, GivesTreeResultAndMessages)
 {
     const TParseCase& c = GetParam();
     TRecordingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_EQ(root->ParseElement(c.Input), c.Result);
     EXPECT_EQ(Show(Dump(*root)), Show(c.Tree));
     std::vector<std::u16string> texts;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseElement, testing::ValuesIn(kParseCases),
 
 TEST(ParseElementInto, ExistingContentIsNotCleared)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetName(u"z"));
     XmlCheck(root->SetAttribute(u"p", u"1"));
     XmlCheck(root->SetText(u"old"));
@@ -98,7 +98,7 @@ TEST(ParseElementInto, ExistingContentIsNotCleared)
 TEST(ParseElementInto, ChildrenTakeTheLogTarget)
 {
     TRecordingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     root->ParseElement(u"<a><b><c></c></b></a>");
     EXPECT_EQ(root->FindChild(u"b")->FindChild(u"c")->LogTarget(), &log);
 }
@@ -114,14 +114,14 @@ TEST(ParseElementInto, ManyAttributesKeepOrderAndReplacement)
     }
     tag += u" k3=\"x\" K3=\"y\"/>";
     expected += u",K3=y)";
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     EXPECT_TRUE(root->ParseElement(tag));
     EXPECT_EQ(Show(Dump(*root)), Show(expected));
 }
 
 TEST(ParseContent, LeavesWhatFollowsTheEndTag)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     std::u16string_view text = u"<b>1</b></a><rest/>";
     EXPECT_TRUE(root->ParseContent(text, u"a"));
     EXPECT_EQ(Show(text), "<rest/>");
@@ -130,7 +130,7 @@ TEST(ParseContent, LeavesWhatFollowsTheEndTag)
 
 TEST(ParseContent, UnterminatedTextIsLeftUnconsumed)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     std::u16string_view text = u"<b>x";
     EXPECT_TRUE(root->ParseContent(text, u"a"));
     EXPECT_EQ(Show(text), "x");
@@ -138,17 +138,17 @@ TEST(ParseContent, UnterminatedTextIsLeftUnconsumed)
 
 TEST(ParseContent, EmptyTextFails)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     std::u16string_view text;
     EXPECT_FALSE(root->ParseContent(text, u"a"));
 }
 
 TEST(ParseTag, NameAndAttributes)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     root->ParseTag(u"e a=1 b=\"two words\"  c=3");
     EXPECT_EQ(Show(Dump(*root)), Show(u"e(a=1,b=two words,c=3)"));
-    TXmlRoot bare = MakeXmlRoot();
+    TXmlRoot bare = TVelkXmlNode1::Create();
     bare->ParseTag(u"e");
     EXPECT_EQ(Show(Dump(*bare)), "e");
 }
@@ -156,7 +156,7 @@ TEST(ParseTag, NameAndAttributes)
 TEST(SetXml, DropsTheResultAndReportsSuccess)
 {
     TRecordingLogTarget log;
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_EQ(root->SetXml(u"<a"), S_OK);
     ASSERT_EQ(log.Messages.size(), 1u);
     EXPECT_EQ(Show(log.Messages[0].Text), Show(kNoCloseInElement));
@@ -164,7 +164,7 @@ TEST(SetXml, DropsTheResultAndReportsSuccess)
 
 TEST(SetXml, WithoutLogTargetFailsQuietly)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     EXPECT_FALSE(root->ParseElement(u"<a><b"));
     EXPECT_EQ(root->SetXml(u"<a"), S_OK);
 }
@@ -175,14 +175,14 @@ TEST(SetXml, ThrowingLogHandlerDoesNotEscape)
     log.OnLog = [](TLogGroupMessage, TLogTypeMessage, std::string_view, const TParams&) -> bool {
         throw std::runtime_error("handler failed");
     };
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_FALSE(root->ParseElement(u"<a"));
     EXPECT_EQ(root->SetXml(u"<a><b"), S_OK);
 }
 
 TEST(WriteXml, ParsesIntoNamedChildAndReportsResult)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     root->ChildByName(u"LogForm");
     WordBool ok = wbFalse;
     EXPECT_EQ(root->WriteXml(u"LogForm", u"<LogForm><Left>10</Left></LogForm>", ok), S_OK);
@@ -194,7 +194,7 @@ TEST(WriteXml, ParsesIntoNamedChildAndReportsResult)
 
 TEST(WriteXml, EmptyNameFails)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     WordBool ok = wbTrue;
     EXPECT_EQ(root->WriteXml(u"", u"<a/>", ok), E_UNEXPECTED);
     EXPECT_EQ(ok, wbFalse);
@@ -258,14 +258,14 @@ TEST(DecodeText, OnlyLtAndGt)
 
 TXmlRoot Reparse(const TVelkXmlNode1& ANode)
 {
-    TXmlRoot copy = MakeXmlRoot();
+    TXmlRoot copy = TVelkXmlNode1::Create();
     EXPECT_TRUE(copy->ParseElement(ANode.BuildXml()));
     return copy;
 }
 
 TEST(RoundTrip, WrittenTreeReadsBackTheSame)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetName(u"Документ"));
     XmlCheck(root->SetAttribute(u"версия", u"1"));
     XmlCheck(root->SetAttribute(u"b", u"a = b / c"));
@@ -281,7 +281,7 @@ TEST(RoundTrip, WrittenTreeReadsBackTheSame)
 
 TEST(RoundTrip, LeafRootText)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetName(u"a"));
     XmlCheck(root->SetText(u"1 < 2"));
     EXPECT_EQ(Show(Reparse(*root)->Text()), "1 < 2");
@@ -289,12 +289,12 @@ TEST(RoundTrip, LeafRootText)
 
 TEST(RoundTrip, KnownExceptions)
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetName(u"a"));
     XmlCheck(root->SetText(u"  lead"));
     EXPECT_EQ(Show(Reparse(*root)->Text()), "lead") << "the outermost text loses its leading blanks";
 
-    TXmlRoot attrs = MakeXmlRoot();
+    TXmlRoot attrs = TVelkXmlNode1::Create();
     XmlCheck(attrs->SetName(u"a"));
     XmlCheck(attrs->SetAttribute(u"x", u"1  2"));
     XmlCheck(attrs->SetAttribute(u"y", u"3  4"));
@@ -302,7 +302,7 @@ TEST(RoundTrip, KnownExceptions)
 
     // "&" is written as it stands, so a text holding a literal entity reads back
     // decoded: the one ambiguity left by decoding element texts.
-    TXmlRoot literal = MakeXmlRoot();
+    TXmlRoot literal = TVelkXmlNode1::Create();
     XmlCheck(literal->SetName(u"a"));
     XmlCheck(literal->SetText(u"&lt;b&gt;"));
     EXPECT_EQ(Show(Reparse(*literal)->Text()), "<b>");
@@ -324,7 +324,7 @@ TEST(Depth, MillionLevelsParseWriteAndFree)
     for (std::size_t i = 0; i < levels; ++i) xml += u"<a>";
     xml += u"x";
     for (std::size_t i = 0; i < levels; ++i) xml += u"</a>";
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     EXPECT_TRUE(root->ParseElement(xml));
     EXPECT_EQ(Depth(*root), levels - 1);
     EXPECT_EQ(root->BuildXml().size(), xml.size());
@@ -337,7 +337,7 @@ TEST(Depth, MillionUnclosedLevels)
     std::u16string xml;
     for (int i = 0; i < 1'000'000; ++i) xml += u"<a>";
     xml += u"<b";
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     EXPECT_TRUE(root->ParseElement(xml)) << "the innermost failure is not passed up";
     EXPECT_EQ(log.Messages.size(), 1u);
     EXPECT_EQ(Show(root->Text()), "b") << "the rest after the unclosed tag goes to every open level";
@@ -351,7 +351,7 @@ TEST(Size, ManyUnclosedTagsAfterDeepNesting)
     std::u16string xml;
     for (int i = 0; i < 20'000; ++i) xml += u"<a>";
     for (int i = 0; i < 20'000; ++i) xml += u"<";
-    TXmlRoot root = MakeXmlRoot(&log);
+    TXmlRoot root = TVelkXmlNode1::Create(&log);
     root->ParseElement(xml);
     EXPECT_EQ(log.Messages.size(), 20'000u);
 }

@@ -21,13 +21,13 @@ protected:
     // A node holding one child "v" with the given text.
     TXmlRoot Holding(std::u16string_view AText)
     {
-        TXmlRoot root = MakeXmlRoot();
+        TXmlRoot root = TVelkXmlNode1::Create();
         XmlCheck(root->AddChild(u"v")->SetText(AText));
         return root;
     }
     std::string Written(const std::function<HRESULT(TVelkXmlNode1&, WordBool&)>& AWrite)
     {
-        TXmlRoot root = MakeXmlRoot();
+        TXmlRoot root = TVelkXmlNode1::Create();
         WordBool ok = wbFalse;
         EXPECT_EQ(AWrite(*root, ok), S_OK);
         EXPECT_EQ(ok, wbTrue);
@@ -230,7 +230,7 @@ TEST_F(TextForms, FloatRead)
 TEST_F(TextForms, FloatRoundTripsAtFifteenDigits)
 {
     for (double value : {3.141592653589793, -1e-7, 6.02214076e23, 45000.999988426, 1e15 - 1}) {
-        TXmlRoot root = MakeXmlRoot();
+        TXmlRoot root = TVelkXmlNode1::Create();
         WordBool ok = wbFalse;
         XmlCheck(root->WriteFloat(u"v", value, ok));
         double back = 0;
@@ -243,7 +243,7 @@ TEST_F(TextForms, FloatRoundTripsAtFifteenDigits)
 TEST_F(TextForms, DateTimeWrittenAsSerialNumberReadsBack)
 {
     const double when = EncodeDate(2026, 12, 14) + EncodeTime(10, 30, 0, 0);
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     WordBool ok = wbFalse;
     XmlCheck(root->WriteDateTime(u"DateTimeEnd", when, ok));
     EXPECT_EQ(Show(root->FindChild(u"DateTimeEnd")->Text()), Show(XmlFromFloat(when)));

@@ -15,7 +15,7 @@ TVelkXmlNode1* Leaf(TVelkXmlNode1* AParent, std::u16string_view AName, std::u16s
 
 TXmlRoot Root(std::u16string_view AName, std::u16string_view AText = {})
 {
-    TXmlRoot root = MakeXmlRoot();
+    TXmlRoot root = TVelkXmlNode1::Create();
     XmlCheck(root->SetName(AName));
     XmlCheck(root->SetText(AText));
     return root;
