@@ -210,11 +210,11 @@ TEST_F(DesktopSessionTest, TaskTypedInTheWindowPostponedAndFoundAgainAfterAResta
     // Each confirmed change reaches the file soon: the window has taken it.
     const std::string typed = "1\r\n\r\n" + WideToAnsi(name) + "\r\n" + WideToAnsi(title) + "\r\n" +
                               WideToAnsi(comment) + "\r\n";
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileText(TaskFile()).rfind(typed, 0) == 0; })) << ReadFileText(TaskFile());
-    const std::string added = ReadFileText(TaskFile());
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()).rfind(typed, 0) == 0; })) << ReadBytes(TaskFile());
+    const std::string added = ReadBytes(TaskFile());
     x.Click(window, 40, toolbar + 25 + 8);                                      // the first line
     x.Click(window, kHourButtonLeft + kButtonCentre, toolbar + kButtonCentre); // "1h"
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileText(TaskFile()) != added; })) << "1h changed nothing";
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()) != added; })) << "1h changed nothing";
 
     x.Xdo({"windowsize", "--sync", window, "420", "330"});
     x.Xdo({"windowmove", "--sync", window, "60", "70"});
@@ -223,7 +223,7 @@ TEST_F(DesktopSessionTest, TaskTypedInTheWindowPostponedAndFoundAgainAfterAResta
     x.Xdo({"key", "alt+F4"}); // the window manager's close
     ASSERT_EQ(program->WaitEnd(), 0) << program->Output();
 
-    const std::string bytes = ReadFileText(TaskFile());
+    const std::string bytes = ReadBytes(TaskFile());
     const std::string dateTime = "(\\d\\d\\.\\d\\d\\.\\d{4}(?: \\d\\d:\\d\\d:\\d\\d)?)";
     std::smatch moments;
     ASSERT_TRUE(std::regex_match(bytes, moments, std::regex(typed + dateTime + "\r\n" + dateTime + "\r\n"))) << bytes;
@@ -253,7 +253,7 @@ TEST_F(DesktopSessionTest, TaskTypedInTheWindowPostponedAndFoundAgainAfterAResta
     x.Xdo({"windowactivate", "--sync", window});
     x.Xdo({"key", "alt+F4"});
     ASSERT_EQ(program->WaitEnd(), 0) << program->Output();
-    EXPECT_EQ(ReadFileText(TaskFile()), bytes);
+    EXPECT_EQ(ReadBytes(TaskFile()), bytes);
 }
 
 } // namespace

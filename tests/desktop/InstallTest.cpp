@@ -32,7 +32,7 @@ void PrintTo(const TPrefixCase& ACase, std::ostream* AOut)
 // The width and height a PNG file's header gives.
 std::pair<int, int> PngSize(const fs::path& AFile)
 {
-    const std::string bytes = ReadFileText(AFile);
+    const std::string bytes = ReadBytes(AFile);
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
     const auto word = [&](std::size_t AAt) {
         std::uint32_t value = 0;
@@ -65,14 +65,14 @@ TEST_P(InstallTest, EveryFileUnderThePrefixAndNothingElseAnywhere)
     EXPECT_EQ(FilesUnder(FDir / "outside"), std::set<std::string>{});
     for (const char* program : {"ZM_Tasks", "zm-core", "zm-logsystem"})
         EXPECT_EQ(::access((Bin() / program).c_str(), X_OK), 0) << program;
-    EXPECT_EQ(ReadFileText(Share() / "dbus-1/interfaces/ZM.Core.xml"),
-              ReadFileText(fs::path(ZM_BUILD_DIR) / "share/dbus-1/interfaces/ZM.Core.xml"));
+    EXPECT_EQ(ReadBytes(Share() / "dbus-1/interfaces/ZM.Core.xml"),
+              ReadBytes(fs::path(ZM_BUILD_DIR) / "share/dbus-1/interfaces/ZM.Core.xml"));
     for (const int size : kIconSizes) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         EXPECT_EQ(PngSize(Share() / "icons/hicolor" / folder / "apps" / (kDesktopId + ".png")),
                   std::make_pair(size, size));
     }
-    EXPECT_EQ(ReadFileText(Share() / "icons/hicolor/scalable/apps" / (kDesktopId + ".svg")).rfind("<svg ", 0), 0u);
+    EXPECT_EQ(ReadBytes(Share() / "icons/hicolor/scalable/apps" / (kDesktopId + ".svg")).rfind("<svg ", 0), 0u);
 }
 
 TEST_P(InstallTest, ActivationFilesAndTheMenuEntryNameTheInstalledPrograms)
@@ -112,7 +112,7 @@ TEST_P(InstallTest, TheMenuEntryAndTheMetainfoPassTheirValidators)
     const fs::path metainfo = Share() / "metainfo" / (kDesktopId + ".metainfo.xml");
     const TCommandResult info = RunCommand({"appstreamcli", "validate", "--no-net", "--explain", metainfo.string()});
     EXPECT_TRUE(info.Succeeded()) << info.Output;
-    EXPECT_NE(ReadFileText(metainfo).find("<launchable type=\"desktop-id\">" + kDesktopId + ".desktop</launchable>"),
+    EXPECT_NE(ReadBytes(metainfo).find("<launchable type=\"desktop-id\">" + kDesktopId + ".desktop</launchable>"),
               std::string::npos);
 }
 
@@ -187,9 +187,9 @@ TEST(InstalledProgram, LogsIntoTheStateFolderWhenItCannotWriteBesideItself)
     const fs::path log = dir / "state/ZM_Tasks/Logs/ZM_Tasks.log";
     const std::regex lastLine("[\\s\\S]*\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} INFO    Gen: " +
                               WideToAnsi(u"Программа инициализирована") + "\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return std::regex_match(ReadFileText(log), lastLine) || program.Ended(); }))
+    ASSERT_TRUE(WaitUntil([&] { return std::regex_match(ReadBytes(log), lastLine) || program.Ended(); }))
         << program.Output();
-    ASSERT_TRUE(std::regex_match(ReadFileText(log), lastLine)) << "the log holds: " << ReadFileText(log) << program.Output();
+    ASSERT_TRUE(std::regex_match(ReadBytes(log), lastLine)) << "the log holds: " << ReadBytes(log) << program.Output();
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitEnd(), 0) << program.Output();

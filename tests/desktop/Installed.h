@@ -2,6 +2,7 @@
 // ZM_Tasks installed by `cmake --install` of this build into a prefix in the
 // test's own folder, and what an installed tree must hold.
 #include "Command.h"
+#include "Files.h"
 #include "ProgramRun.h"
 
 #include <filesystem>
@@ -81,7 +82,7 @@ inline std::set<std::string> FilesUnder(const fs::path& ARoot)
 // The value of AKey ("Exec", "Name[ru]") in a desktop or service file's lines.
 inline std::string KeyValue(const fs::path& AFile, const std::string& AKey)
 {
-    std::istringstream lines(ReadFileText(AFile));
+    std::istringstream lines(ReadBytes(AFile));
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(AKey + "=", 0) == 0) return line.substr(AKey.size() + 1);
     return "<no " + AKey + ">";

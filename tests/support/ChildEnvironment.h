@@ -11,8 +11,8 @@ extern char** environ; // after unistd.h, which may declare it too
 
 // This process's environment without the entries that start with one of
 // ADropped ("DISPLAY=", "LC_"), then AAdded ("NAME=value").
-inline std::vector<std::string> EnvironmentWithout(std::initializer_list<std::string_view> ADropped,
-                                                   const std::vector<std::string>& AAdded)
+template <class Dropped = std::initializer_list<std::string_view>>
+std::vector<std::string> EnvironmentWithout(const Dropped& ADropped, const std::vector<std::string>& AAdded)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {

@@ -5,6 +5,8 @@
 // test running as root can run one as the user nobody, to meet the file
 // permissions an ordinary user meets. A program still running when its
 // object goes is ended, and one started in the background dies with the test.
+#include "ChildEnvironment.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,8 +23,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 // Bound for a program that hangs; no test measures its speed.
 inline constexpr std::chrono::seconds kCommandPatience{300};
@@ -62,8 +62,8 @@ public:
     TBackgroundCommand(std::vector<std::string> AArgv, const TCommandOptions& AOptions = {})
     {
         std::vector<std::string> environment = Environment(AOptions);
-        std::vector<char*> envp = Pointers(environment);
-        std::vector<char*> argv = Pointers(AArgv);
+        std::vector<char*> envp = NullEnded(environment);
+        std::vector<char*> argv = NullEnded(AArgv);
         const auto [uid, gid] = AOptions.AsNobody && RunningAsRoot() ? NobodyIds() : std::pair<uid_t, gid_t>{0, 0};
         const bool dropRoot = AOptions.AsNobody && RunningAsRoot();
         FILE* output = std::tmpfile();
@@ -130,23 +130,12 @@ public:
 private:
     static std::vector<std::string> Environment(const TCommandOptions& AOptions)
     {
-        std::vector<std::string> result;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            bool kept = true;
-            for (const auto& [name, value] : AOptions.Env) kept = kept && text.rfind(name + "=", 0) != 0;
-            if (kept) result.push_back(text);
+        std::vector<std::string> dropped, added;
+        for (const auto& [name, value] : AOptions.Env) {
+            dropped.push_back(name + "=");
+            if (value) added.push_back(name + "=" + *value);
         }
-        for (const auto& [name, value] : AOptions.Env)
-            if (value) result.push_back(name + "=" + *value);
-        return result;
-    }
-    static std::vector<char*> Pointers(std::vector<std::string>& AStrings)
-    {
-        std::vector<char*> pointers;
-        for (std::string& text : AStrings) pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        return pointers;
+        return EnvironmentWithout(dropped, added);
     }
 
     pid_t FPid = -1;
