@@ -35,10 +35,20 @@ struct TZonedSecondKey {
     }
     bool operator==(const TZonedSecond& B) const
     {
-        return Second == B.Second && Offset == B.Offset && Daylight == B.Daylight && Names[0] == Text(B.Names[0]) &&
-               Names[1] == Text(B.Names[1]);
+        return Second == B.Second && Offset == B.Offset && Daylight == B.Daylight && SameName(Names[0], B.Names[0]) &&
+               SameName(Names[1], B.Names[1]);
     }
     static std::string_view Text(const char* AName) { return AName ? std::string_view(AName) : std::string_view(); }
+    // A zone's name is a few characters long: compared in place, without
+    // measuring it first.
+    static bool SameName(const std::string& AKept, const char* AName)
+    {
+        if (!AName) return AKept.empty();
+        const std::size_t size = AKept.size();
+        for (std::size_t i = 0; i < size; ++i)
+            if (AName[i] != AKept[i]) return false; // stops at AName's end too: AKept holds no NUL
+        return AName[size] == '\0';
+    }
 
     std::time_t Second;
     std::string Names[2];
