@@ -280,6 +280,25 @@ TEST(DateTimeClock, LocalTimeIsWhatLocaltimeReads)
     EXPECT_NE(LocalDateTimeParts(moment, 0), moscow);
 }
 
+// A change of zone through tzset() shows at once, within the same second too,
+// where the zone keeps its name and changes its offset or its daylight saving.
+TEST(DateTimeClock, ZoneChangesShowAtOnce)
+{
+    TScopedTimeZone scoped("UTC");
+    const std::time_t moment = 1720000000; // July 2024
+    const char* const changes[][2] = {
+        {"UTC", "Europe/Moscow"},
+        {"ZMT-3", "ZMT-4"},
+        {"ZMT-3", "ZMT-3ZMS,M3.5.0,M10.5.0/3"},
+    };
+    for (const auto& change : changes) {
+        for (const char* zone : change) {
+            TScopedTimeZone::Set(zone);
+            EXPECT_EQ(LocalDateTimeParts(moment, 0), LocaltimeParts(moment, 0)) << zone;
+        }
+    }
+}
+
 TEST(DateTimeClock, MomentsOutsideTheCalendarReadAsDayZero)
 {
     TScopedTimeZone scoped("UTC");
@@ -454,8 +473,8 @@ TEST_F(DateTimeTest, ChangedSettingsAreReadAgain)
     EXPECT_EQ(FormatDateTime(u"dd/mm", value, settings), u"14-12");
     EXPECT_EQ(FormatDateTime(u"dd/mm", value, HomeFormatSettings()), u"14.12");
 
-    // The records in force are known by their address: each pin is a record
-    // of its own, and one held from before keeps its forms.
+    // Each pin is a record of its own, and one held from before keeps its
+    // forms.
     PinFormatSettings(UsSettings());
     const TFormatSettings& us = FormatSettings();
     EXPECT_EQ(DateTimeToStr(value), u"12/14/2026 07:21:11");
