@@ -29,7 +29,7 @@ void RestoreWindowPlacement(QWidget& AWindow)
 {
     const QString text = QSettings(kSettingsOrganization, kSettingsApplication).value(kPlacementKey).toString();
     if (text.isEmpty()) return;
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     if (!node->ParseElement(text.toStdU16String())) return;
 
     const QPoint designedPlace = AWindow.pos();
@@ -43,7 +43,7 @@ void RestoreWindowPlacement(QWidget& AWindow)
 
 void SaveWindowPlacement(QWidget& AWindow)
 {
-    const TXmlRoot node = MakeXmlRoot();
+    const TXmlRoot node = TVelkXmlNode1::Create();
     std::u16string text;
     if (Failed(node->SetName(kPlacementElement)) || !SaveFormPlacement(node.get(), &AWindow) ||
         Failed(node->GetXml(text)))
