@@ -53,6 +53,10 @@ struct TFormsKey {
 
 struct TSettingsFormsTag;
 using TFormsCache = TThreadCache<TSettingsFormsTag, TFormsKey, TSettingsForms>;
+// The record in force never changes and never goes, so its address is a sound
+// key and spares the comparison of its texts on every date-time call.
+struct TInForceFormsTag;
+using TInForceFormsCache = TThreadCache<TInForceFormsTag, const TFormatSettings*, TSettingsForms>;
 
 } // namespace
 
@@ -64,5 +68,7 @@ TSettingsForms::TSettingsForms(const TFormatSettings& ASettings)
 
 const TSettingsForms& FormsOf(const TFormatSettings& ASettings)
 {
+    if (IsSettingsInForce(ASettings))
+        return TInForceFormsCache::Get(&ASettings, [](const TFormatSettings* AKey) { return TSettingsForms(*AKey); });
     return TFormsCache::Get(ASettings, [](const TFormatSettings& AKey) { return TSettingsForms(AKey); });
 }

@@ -239,6 +239,11 @@ const TFormatSettings& FormatSettings()
     return LocaleSettings();
 }
 
+bool IsSettingsInForce(const TFormatSettings& ASettings)
+{
+    return &ASettings == &FormatSettings();
+}
+
 void PinFormatSettings(const TFormatSettings& ASettings)
 {
     // Pinned records stay alive for good: a reference handed out earlier must

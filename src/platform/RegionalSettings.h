@@ -23,6 +23,9 @@ struct TFormatSettings {
 // it answers never changes and lives as long as the process, so its address
 // identifies its content.
 const TFormatSettings& FormatSettings();
+// Whether ASettings is the record FormatSettings() answers now, one whose
+// address may stand for its content.
+bool IsSettingsInForce(const TFormatSettings& ASettings);
 // The program's home formats (a default-constructed record).
 TFormatSettings HomeFormatSettings();
 // Reads a locale by name ("" for the environment's) without changing the
