@@ -1,5 +1,5 @@
 #pragma once
-// A table of constant texts read by ordinal.
+// The name tables of the modules.
 //
 // The tables hold UTF-16 constants. The narrow ("ANSI") form depends on the
 // code page in force, which is a run-time setting, so narrow texts are made on
