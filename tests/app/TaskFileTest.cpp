@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "ChildEnvironment.h"
 #include "FileSizeLimit.h"
 #include "PinnedMoment.h"
 #include "TaskMaker.h"
@@ -51,11 +52,12 @@ std::vector<std::string> FolderNames(const fs::path& AFolder)
 // become nobody; answers ABody's exit code.
 int RunWithoutRoot(const fs::path& AShared, const std::function<int()>& ABody)
 {
-    if (::geteuid() != 0) return ABody();
+    if (!RunningAsRoot()) return ABody();
     fs::permissions(AShared, fs::perms::all);
+    const std::pair<uid_t, gid_t> nobody = NobodyIds();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+        if (!BecomeUser(nobody)) ::_exit(90);
         ::_exit(ABody());
     }
     int status = 0;

@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <grp.h>
 #include <optional>
-#include <pwd.h>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
@@ -33,16 +31,6 @@ struct TCommandOptions {
     std::filesystem::path Folder; // the current directory; the test's own when empty
     bool AsNobody = false;        // only when the test runs as root
 };
-
-inline bool RunningAsRoot() { return ::geteuid() == 0; }
-
-// The user nobody and the group nogroup, for files the program must reach.
-inline std::pair<uid_t, gid_t> NobodyIds()
-{
-    const passwd* user = ::getpwnam("nobody");
-    if (!user) throw std::runtime_error("no user nobody on this machine");
-    return {user->pw_uid, user->pw_gid};
-}
 
 inline bool IsOnPath(const std::string& AProgram)
 {
@@ -64,8 +52,8 @@ public:
         std::vector<std::string> environment = Environment(AOptions);
         std::vector<char*> envp = NullEnded(environment);
         std::vector<char*> argv = NullEnded(AArgv);
-        const auto [uid, gid] = AOptions.AsNobody && RunningAsRoot() ? NobodyIds() : std::pair<uid_t, gid_t>{0, 0};
         const bool dropRoot = AOptions.AsNobody && RunningAsRoot();
+        const std::pair<uid_t, gid_t> nobody = dropRoot ? NobodyIds() : std::pair<uid_t, gid_t>{};
         FILE* output = std::tmpfile();
         if (!output) throw std::runtime_error("no temporary file for a command's output");
         FOutput = output;
@@ -79,7 +67,7 @@ public:
             ::dup2(outputFd, STDOUT_FILENO);
             ::dup2(outputFd, STDERR_FILENO);
             if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
-            if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(125);
+            if (dropRoot && !BecomeUser(nobody)) ::_exit(125);
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }

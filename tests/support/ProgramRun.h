@@ -53,9 +53,11 @@ public:
         const std::vector<char*> envp = NullEnded(environment);
         AOptions.Params.insert(AOptions.Params.begin(), AProgram.string());
         const std::vector<char*> argv = NullEnded(AOptions.Params);
+        const bool dropRoot = AOptions.AsNobody && RunningAsRoot();
+        const std::pair<uid_t, gid_t> nobody = dropRoot ? NobodyIds() : std::pair<uid_t, gid_t>{};
         FPid = ::fork();
         if (FPid == 0) {
-            if (AOptions.AsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+            if (dropRoot && !BecomeUser(nobody)) ::_exit(126);
             if (::chdir(AFolder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
