@@ -60,12 +60,12 @@ void TTaskWriter::Run()
         job = {}; // the text goes back before the owner hears of it
         lock.lock();
         FDone.push_back(std::move(done));
-        FBusy = false;
-        FWake.notify_all();
         if (FWritten) {
             lock.unlock();
             FWritten();
             lock.lock();
         }
+        FBusy = false;
+        FWake.notify_all();
     }
 }

@@ -36,7 +36,7 @@ public:
     TTaskWriter& operator=(const TTaskWriter&) = delete;
 
     void Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy = true);
-    // Blocks until every text handed over is written.
+    // Blocks until every text handed over is written and its owner told.
     void Wait();
     // The writes done since the last call, in the order they were done.
     std::vector<TDone> TakeDone();
