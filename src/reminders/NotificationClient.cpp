@@ -56,7 +56,7 @@ void TNotificationClient::Show(const TNotice& ANotice)
         return;
     }
     if (FWaiting.size() >= kWaitingNotices) FWaiting.pop_front();
-    FWaiting.push_back(ANotice);
+    FWaiting.push_back({++FQueued, ANotice});
     if (FServer == TServer::Unknown) AskCapabilities();
 }
 
@@ -82,30 +82,34 @@ void TNotificationClient::AskCapabilities()
 {
     FServer = TServer::Asking;
     const quint64 generation = FServerGeneration;
+    const quint64 askedFor = FQueued;
     auto* watcher =
         new QDBusPendingCallWatcher(FBus.asyncCall(CallOf(QStringLiteral("GetCapabilities")), FCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation, askedFor] {
         watcher->deleteLater();
         if (generation != FServerGeneration) return;
         const QDBusPendingReply<QStringList> reply = *watcher;
-        if (reply.isError()) {
-            // No service, or one that does not answer: what waited is dropped,
-            // and the next notice asks again.
-            FServer = TServer::Unknown;
-            FWaiting.clear();
-            return;
-        }
-        OnCapabilities(reply.value());
+        if (reply.isError()) OnNoAnswer(askedFor);
+        else OnCapabilities(reply.value());
     });
+}
+
+// No service, or one that did not answer in time: what waited for this
+// question is dropped; what came meanwhile asks again.
+void TNotificationClient::OnNoAnswer(quint64 AAskedFor)
+{
+    FServer = TServer::Unknown;
+    while (!FWaiting.empty() && FWaiting.front().Number <= AAskedFor) FWaiting.pop_front();
+    if (!FWaiting.empty()) AskCapabilities();
 }
 
 void TNotificationClient::OnCapabilities(const QStringList& ACapabilities)
 {
     FServer = TServer::Known;
     FMarkup = ACapabilities.contains(QStringLiteral("body-markup"));
-    std::deque<TNotice> waiting;
+    std::deque<TWaiting> waiting;
     waiting.swap(FWaiting);
-    for (const TNotice& notice : waiting) Send(notice);
+    for (const TWaiting& entry : waiting) Send(entry.Notice);
 }
 
 void TNotificationClient::Send(const TNotice& ANotice)

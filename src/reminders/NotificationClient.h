@@ -5,8 +5,9 @@
 //
 // Nothing here waits: every call is asynchronous, with a bounded timeout. The
 // server's capabilities are asked once per server; notices wait in a short
-// queue for that answer and are dropped when it does not come (no service, a
-// hung one). No bus at all drops every notice at once.
+// queue for that answer. When it does not come (no service, a hung one), the
+// notices that the question was asked for are dropped, and those that came
+// meanwhile ask again. No bus at all drops every notice at once.
 //
 // Only the owner of the service's name is listened to, and only for the
 // notices this client showed.
@@ -55,6 +56,7 @@ private:
     enum class TServer { Unknown, Asking, Known };
 
     void AskCapabilities();
+    void OnNoAnswer(quint64 AAskedFor);
     void OnCapabilities(const QStringList& ACapabilities);
     void Send(const TNotice& ANotice);
     void Close(uint AId);
@@ -69,7 +71,12 @@ private:
     TServer FServer = TServer::Unknown;
     quint64 FServerGeneration = 0; // answers from an earlier server are ignored
     bool FMarkup = false;
-    std::deque<TNotice> FWaiting;
+    struct TWaiting {
+        quint64 Number;
+        TNotice Notice;
+    };
+    std::deque<TWaiting> FWaiting;
+    quint64 FQueued = 0;
 
     std::map<uint, TReminderKey> FTaskOfNotice;
     std::map<TReminderKey, uint> FNoticeOfTask;

@@ -179,17 +179,21 @@ private slots:
             QTRY_COMPARE(server.Notices().size(), std::size_t(2));
         }
 
-        // One that never answers: one question per wait, the notices bounded
-        // and dropped when the question times out, and the next asks again.
+        // One that does not answer in time: one question per wait, the
+        // notices bounded, those asked for dropped when the question times
+        // out, those that came meanwhile asking again.
         server.Hold();
-        TNotificationClient client(rig.ClientBus, rig.Actions, 200);
+        TNotificationClient client(rig.ClientBus, rig.Actions, 1000);
         for (TReminderKey key = 10; key < 10 + 2 * kWaitingNotices; ++key) client.Show(OwnNotice(key));
         QTRY_COMPARE(server.CapabilityQuestions(), 2);
-        // Once the question has timed out, a notice asks again.
-        QTRY_VERIFY((client.Show(OwnNotice(99)), server.CapabilityQuestions() == 3));
+        QTRY_COMPARE(server.CapabilityQuestions(), 3);
+        client.Show(OwnNotice(99));
+        QTRY_COMPARE(server.CapabilityQuestions(), 4);
         server.Release();
         QTRY_COMPARE(server.Notices().size(), std::size_t(3));
         QCOMPARE(server.Notices()[2].Summary, QStringLiteral("title 99"));
+        QTest::qWait(100);
+        QCOMPARE(server.Notices().size(), std::size_t(3));
     }
 };
 

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr TDateTime kHour = 60 * kMinute;
-
 // Moments computed two ways differ in their last bits.
 bool IsAt(const std::optional<TDateTime>& AMoment, TDateTime AExpected)
 {

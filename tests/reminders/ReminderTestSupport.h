@@ -15,6 +15,7 @@
 
 inline constexpr TDateTime kSecond = 1.0 / (24 * 60 * 60);
 inline constexpr TDateTime kMinute = 60 * kSecond;
+inline constexpr TDateTime kHour = 60 * kMinute;
 
 // The kept state, in memory; one object may outlive several schedulers, as a
 // side file outlives a run.
