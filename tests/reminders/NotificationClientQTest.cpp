@@ -162,6 +162,9 @@ private slots:
         server.Register();
         client.Show(OwnNotice(2));
         QTRY_VERIFY(!server.Notices().empty() && server.Notices().back().Summary == QStringLiteral("title 2"));
+        server.InvokeAction(server.Notices().back().Id, QStringLiteral("postpone-day"));
+        QTRY_COMPARE(rig.Actions.Postponed,
+                     (std::vector<std::pair<TReminderKey, TPostponeStep>>{{2, TPostponeStep::Day}}));
     }
 
     void aHungServiceHoldsNothingUp()
