@@ -62,6 +62,7 @@ void TNotificationClient::Show(const TNotice& ANotice)
 
 void TNotificationClient::Withdraw(TReminderKey AKey)
 {
+    std::erase_if(FWaiting, [AKey](const TWaiting& AEntry) { return AEntry.Notice.OwnNotice && AEntry.Notice.Key == AKey; });
     // One still on its way is closed when its id comes.
     FLatestSend.erase(AKey);
     const auto shown = FNoticeOfTask.find(AKey);

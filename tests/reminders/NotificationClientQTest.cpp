@@ -135,6 +135,24 @@ private slots:
         QCOMPARE(server.Notices()[2].ReplacesId, 0u);
         QCOMPARE(server.Closed().size(), std::size_t(1));
         QVERIFY(rig.Actions.Postponed.empty());
+
+        // Taken back while on its way: closed as soon as its id comes.
+        server.Hold();
+        client.Show(OwnNotice(5));
+        client.Withdraw(5);
+        server.Release();
+        QTRY_COMPARE(server.Closed().size(), std::size_t(2));
+        QCOMPARE(server.Closed()[1], server.Notices()[3].Id);
+
+        // Taken back while waiting for the server's first answer: never sent.
+        server.Hold();
+        TNotificationClient later(rig.ClientBus, rig.Actions);
+        later.Show(OwnNotice(6));
+        later.Withdraw(6);
+        later.Show(OwnNotice(7));
+        server.Release();
+        QTRY_COMPARE(server.Notices().size(), std::size_t(5));
+        QCOMPARE(server.Notices()[4].Summary, QStringLiteral("title 7"));
     }
 
     void withoutABusNoticesAreDropped()
