@@ -195,11 +195,12 @@ void EditorOk(benchmark::State& AState, const QString& ATitle)
     });
 }
 
-// The bare list's editor: a line and an Ok button.
+// The bare list's editor: a line and an Ok button, over the list as the
+// task editor is over the window.
 struct TBareEditor : QDialog {
     QLineEdit* Line = new QLineEdit(this);
     QPushButton* Ok = new QPushButton(QStringLiteral("Ok"), this);
-    TBareEditor()
+    explicit TBareEditor(QWidget* AOver) : QDialog(AOver)
     {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(Line);
@@ -209,14 +210,14 @@ struct TBareEditor : QDialog {
 };
 
 // The bare list's editor, run modally; its text once Ok was clicked.
-std::optional<QString> BareEdit(benchmark::State& AState, const QString& ATitle)
+std::optional<QString> BareEdit(benchmark::State& AState, QWidget* AOver, const QString& ATitle)
 {
     AnswerWithOk(AState, [ATitle](QDialog& ADialog) {
         auto& editor = static_cast<TBareEditor&>(ADialog);
         editor.Line->setText(ATitle);
         editor.Ok->click();
     });
-    const auto editor = std::make_unique<TBareEditor>();
+    const auto editor = std::make_unique<TBareEditor>(AOver);
     if (editor->exec() != QDialog::Accepted) return std::nullopt;
     return editor->Line->text();
 }
@@ -290,7 +291,7 @@ void BM_BareEditorOk(benchmark::State& AState)
     for (auto _ : AState) {
         AState.PauseTiming();
         const bool flip = (World().Flip = !World().Flip);
-        if (const auto text = BareEdit(AState, flip ? QStringLiteral("Изменена") : QStringLiteral("Снова")))
+        if (const auto text = BareEdit(AState, &bare.View, flip ? QStringLiteral("Изменена") : QStringLiteral("Снова")))
             bare.Model.setData(bare.View.currentIndex(), *text);
         Settle();
     }
@@ -301,7 +302,7 @@ void BM_BareAdd(benchmark::State& AState)
     TBareList& bare = World().Bare;
     for (auto _ : AState) {
         AState.PauseTiming();
-        if (const auto text = BareEdit(AState, QStringLiteral("Новая"))) {
+        if (const auto text = BareEdit(AState, &bare.View, QStringLiteral("Новая"))) {
             const int row = bare.Model.rowCount();
             bare.Model.insertRows(row, 1);
             bare.Model.setData(bare.Model.index(row, 0), *text);
