@@ -610,8 +610,8 @@ private slots:
         QVERIFY(!window->findChild<TFormTask*>());
     }
 
-    // A line's tooltip: the task's comment, its start and its end, shown as
-    // the user wrote them.
+    // A line's tooltip and its accessible description: the task's comment,
+    // its start and its end, shown as the user wrote them.
     void tooltipShowsCommentStartAndEnd_data()
     {
         QTest::addColumn<QString>("comment");
@@ -632,6 +632,9 @@ private slots:
         QTextDocument tip;
         tip.setHtml(Row(*window, 1).data(Qt::ToolTipRole).toString());
         QCOMPARE(tip.toPlainText(), shown);
+        // The same for a screen reader, with the title as the row's text.
+        QCOMPARE(Row(*window, 1).data(Qt::AccessibleDescriptionRole).toString(), shown);
+        QCOMPARE(Row(*window, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Вторая"));
     }
 
     void closedWindowSavesForTheNextWindow()
