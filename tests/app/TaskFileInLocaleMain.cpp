@@ -17,13 +17,13 @@ int main(int argc, char** argv)
         const bool save = argc > 1 && std::strcmp(argv[1], "--save") == 0;
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file("DataBase/tasks.txt");
-        file.Load(*list);
+        const TTaskLoadReport loaded = file.Load(*list);
         for (int index = 0; index < list->Count(); ++index) {
             const ComPtr<TAITask> task = list->GetTask(index);
             std::printf("%s\t%.17g\t%.17g\n", WideToUtf8(task->Name()).c_str(), task->DateTimeStart(),
                         task->DateTimeEnd());
         }
-        std::printf("unloaded\t%zu\n", file.Unloaded().size());
+        std::printf("unloaded\t%zu\n", loaded.Unloaded);
         const bool saved = !save || file.Save(*list).Ok();
         list->Dispose();
         return saved ? 0 : 3;
