@@ -181,16 +181,19 @@ void Rotate(const std::string& APath, const std::string& AOldPath)
 }
 
 // Only a regular file is written: a FIFO, a device or a folder at the log's
-// name is skipped, not opened, and opening never waits. A file grown beyond
-// the rotation size is moved aside before the line.
+// name is skipped, not opened, and neither opening nor writing ever waits
+// (so one put there in the instant between the look and the open takes the
+// line or loses it, and holds nothing). A file grown beyond the rotation size
+// is moved aside before the line.
 bool AppendLine(const std::string& APath, const std::string& AOldPath, std::string_view ALine)
 {
+    constexpr auto kLookOnce = TRegularFile::TRecheck::No;
     TRegularFile file;
-    if (!file.Open(APath, kAppendFlags).Ok()) return false;
+    if (!file.Open(APath, kAppendFlags, 0666, kLookOnce).Ok()) return false;
     if (file.Info().st_size > LogFileRotationSize) {
         (void)file.Close(); // nothing was written to it
         Rotate(APath, AOldPath);
-        if (!file.Open(APath, kAppendFlags).Ok()) return false;
+        if (!file.Open(APath, kAppendFlags, 0666, kLookOnce).Ok()) return false;
     }
     const int error = WriteAll(file.Fd(), ALine);
     return file.Close() == 0 && error == 0;

@@ -63,7 +63,7 @@ TRegularFile& TRegularFile::operator=(TRegularFile&& AOther) noexcept
     return *this;
 }
 
-TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMode)
+TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMode, TRecheck ARecheck)
 {
     if (FFd >= 0) ::close(std::exchange(FFd, -1));
     // Looked at before it is opened, so a FIFO or a device is never opened.
@@ -72,14 +72,19 @@ TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMod
         if (const int kind = KindErrno(FInfo)) return {kind, APath};
     } else if (errno != ENOENT || !(AFlags & O_CREAT)) {
         return {errno, APath};
+    } else {
+        FInfo = {};
+        FInfo.st_mode = S_IFREG; // what the open makes
     }
     const int fd = ::open(APath.c_str(), AFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, AMode);
     if (fd < 0) return {errno, APath};
-    // The path may name something else by now.
-    int error = ::fstat(fd, &FInfo) == 0 ? KindErrno(FInfo) : errno;
-    if (error) {
-        ::close(fd);
-        return {error, APath};
+    if (ARecheck == TRecheck::Yes) {
+        // The path may name something else by now.
+        const int error = ::fstat(fd, &FInfo) == 0 ? KindErrno(FInfo) : errno;
+        if (error) {
+            ::close(fd);
+            return {error, APath};
+        }
     }
     FFd = fd;
     return {};

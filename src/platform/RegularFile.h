@@ -37,16 +37,24 @@ public:
     TRegularFile(TRegularFile&& AOther) noexcept;
     TRegularFile& operator=(TRegularFile&& AOther) noexcept;
 
+    // Whether what was opened is looked at again. Without it, something put
+    // in the file's place between the look and the open is opened, though
+    // still without blocking: only for a caller that opens the path for each
+    // short write, where the second look costs a tenth of the write, and to
+    // whom such a file does no harm (written without blocking, never read).
+    enum class TRecheck { Yes, No };
+
     // Opens APath with AFlags of open(2), O_NONBLOCK, O_NOCTTY and O_CLOEXEC
     // added, when it is a regular file, or with O_CREAT when nothing is there.
     // Anything else is refused without being opened: EISDIR for a folder,
     // kNotRegularFile for the rest, and with O_NOFOLLOW ELOOP for a symbolic
     // link. A file this object held is closed first.
-    TFileStatus Open(const std::string& APath, int AFlags, mode_t AMode = 0666);
+    TFileStatus Open(const std::string& APath, int AFlags, mode_t AMode = 0666, TRecheck ARecheck = TRecheck::Yes);
 
     bool IsOpen() const { return FFd >= 0; }
     int Fd() const { return FFd; }
-    // The file as it was just after it was opened.
+    // The file as it was when it was opened (just before, without the
+    // second look; all zero but the type when it was made by the open).
     const struct stat& Info() const { return FInfo; }
     // The file as it is now; Exists is false when that cannot be told.
     TFileStamp Stamp() const;
