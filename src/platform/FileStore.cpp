@@ -52,15 +52,15 @@ int WriteAllUnlessInjected(int AFile, std::string_view ABytes, int AInjectedErrn
 }
 
 // Runs ACreate with fresh names beside ABeside until one is free; ACreate
-// answers false with errno set when it failed.
+// answers 0 or the errno of its failure.
 template <class F>
 int WithUniqueNameBeside(const std::string& ABeside, std::string& AName, F&& ACreate)
 {
     const std::string stem = ABeside + ".tmp" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         AName = stem + std::to_string(attempt);
-        if (ACreate(AName)) return 0;
-        if (errno != EEXIST) return errno;
+        const int error = ACreate(AName);
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
@@ -71,31 +71,27 @@ int WithUniqueNameBeside(const std::string& ABeside, std::string& AName, F&& ACr
 int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, const struct stat* AMode,
                     std::string& ATemp, TFileStamp* AStamp = nullptr)
 {
-    int file = -1;
+    TRegularFile file;
     const int created = WithUniqueNameBeside(ABeside, ATemp, [&](const std::string& AName) {
-        file = ::open(AName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return file >= 0;
+        return file.Open(AName, O_WRONLY | O_CREAT | O_EXCL, 0666).Errno;
     });
     if (created) return created;
-    if (AMode) (void)::fchmod(file, AMode->st_mode & 07777); // best effort: keep the old file's mode
+    if (AMode) (void)::fchmod(file.Fd(), AMode->st_mode & 07777); // best effort: keep the old file's mode
     const int injected = InjectedErrnoFor(ATemp);
     int error = 0;
     try {
         ASource([&](std::string_view ABytes) {
-            if (!error) error = WriteAllUnlessInjected(file, ABytes, injected);
+            if (!error) error = WriteAllUnlessInjected(file.Fd(), ABytes, injected);
             return error == 0;
         });
     } catch (...) {
-        ::close(file);
+        (void)file.Close(); // what it holds goes with it
         ::unlink(ATemp.c_str());
         throw;
     }
-    if (!error && ::fsync(file) != 0) error = errno;
-    if (!error && AStamp) {
-        struct stat info {};
-        if (::fstat(file, &info) == 0) *AStamp = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-    }
-    if (::close(file) != 0 && !error) error = errno;
+    if (!error && ::fsync(file.Fd()) != 0) error = errno;
+    if (!error && AStamp) *AStamp = file.Stamp();
+    if (const int closed = file.Close(); closed && !error) error = closed;
     if (error) ::unlink(ATemp.c_str());
     return error;
 }
@@ -111,12 +107,6 @@ TReplaceResult WriteFailure(int AErrno, const std::string& APath)
     result.Errno = AErrno;
     result.ErrorPath = APath;
     return result;
-}
-
-int NotRegularErrno(const struct stat& AInfo)
-{
-    if (S_ISREG(AInfo.st_mode)) return 0;
-    return S_ISDIR(AInfo.st_mode) ? EISDIR : kNotRegularFile;
 }
 
 bool LinksUnsupported(int AErrno)
@@ -137,7 +127,7 @@ TFileStatus CopyToTempBeside(const std::string& APath, const std::string& ABesid
 TFileStatus LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
 {
     const int error = WithUniqueNameBeside(ABeside, ATemp, [&](const std::string& AName) {
-        return ::link(APath.c_str(), AName.c_str()) == 0;
+        return ::link(APath.c_str(), AName.c_str()) == 0 ? 0 : errno;
     });
     if (!error) return {};
     if (!LinksUnsupported(error)) return {error, ATemp};

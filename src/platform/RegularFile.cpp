@@ -15,20 +15,19 @@ TFileStamp StampFrom(const struct stat& AInfo)
     return {true, AInfo.st_dev, AInfo.st_ino, AInfo.st_size, AInfo.st_mtim};
 }
 
-// 0 for a regular file, otherwise the errno it is refused with.
-int KindErrno(const struct stat& AInfo)
-{
-    if (S_ISREG(AInfo.st_mode)) return 0;
-    if (S_ISDIR(AInfo.st_mode)) return EISDIR;
-    return S_ISLNK(AInfo.st_mode) ? ELOOP : kNotRegularFile;
-}
-
 TReadResult ReadFailure(int AErrno, const std::string& APath)
 {
     return {AErrno, APath, {}};
 }
 
 } // namespace
+
+int NotRegularErrno(const struct stat& AInfo)
+{
+    if (S_ISREG(AInfo.st_mode)) return 0;
+    if (S_ISDIR(AInfo.st_mode)) return EISDIR;
+    return S_ISLNK(AInfo.st_mode) ? ELOOP : kNotRegularFile;
+}
 
 bool TFileStamp::operator==(const TFileStamp& AOther) const
 {
@@ -68,8 +67,11 @@ TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMod
     if (FFd >= 0) ::close(std::exchange(FFd, -1));
     // Looked at before it is opened, so a FIFO or a device is never opened.
     const bool follow = !(AFlags & O_NOFOLLOW);
-    if ((follow ? ::stat(APath.c_str(), &FInfo) : ::lstat(APath.c_str(), &FInfo)) == 0) {
-        if (const int kind = KindErrno(FInfo)) return {kind, APath};
+    const bool onlyNew = (AFlags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (onlyNew) {
+        FInfo = {};
+    } else if ((follow ? ::stat(APath.c_str(), &FInfo) : ::lstat(APath.c_str(), &FInfo)) == 0) {
+        if (const int kind = NotRegularErrno(FInfo)) return {kind, APath};
     } else if (errno != ENOENT || !(AFlags & O_CREAT)) {
         return {errno, APath};
     } else {
@@ -80,7 +82,7 @@ TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMod
     if (fd < 0) return {errno, APath};
     if (ARecheck == TRecheck::Yes) {
         // The path may name something else by now.
-        const int error = ::fstat(fd, &FInfo) == 0 ? KindErrno(FInfo) : errno;
+        const int error = ::fstat(fd, &FInfo) == 0 ? NotRegularErrno(FInfo) : errno;
         if (error) {
             ::close(fd);
             return {error, APath};

@@ -29,6 +29,11 @@ struct TFileStamp {
 // false when there is none.
 TFileStamp StampOf(const std::string& APath);
 
+// 0 for a regular file; otherwise the errno such a file is refused with:
+// EISDIR for a folder, ELOOP for a symbolic link (as lstat(2) shows one),
+// kNotRegularFile for the rest.
+int NotRegularErrno(const struct stat& AInfo);
+
 // A descriptor of a regular file, closed with the object.
 class TRegularFile {
 public:
@@ -45,10 +50,11 @@ public:
     enum class TRecheck { Yes, No };
 
     // Opens APath with AFlags of open(2), O_NONBLOCK, O_NOCTTY and O_CLOEXEC
-    // added, when it is a regular file, or with O_CREAT when nothing is there.
-    // Anything else is refused without being opened: EISDIR for a folder,
-    // kNotRegularFile for the rest, and with O_NOFOLLOW ELOOP for a symbolic
-    // link. A file this object held is closed first.
+    // added, when it is a regular file, or with O_CREAT when nothing is there
+    // (with O_CREAT | O_EXCL only a new file is made, so nothing is looked at
+    // first). Anything else is refused without being opened (NotRegularErrno;
+    // with O_NOFOLLOW a symbolic link too). A file this object held is closed
+    // first.
     TFileStatus Open(const std::string& APath, int AFlags, mode_t AMode = 0666, TRecheck ARecheck = TRecheck::Yes);
 
     bool IsOpen() const { return FFd >= 0; }
