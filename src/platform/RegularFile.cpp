@@ -104,11 +104,6 @@ int TRegularFile::Close()
     return ::close(std::exchange(FFd, -1)) == 0 ? 0 : errno;
 }
 
-int TRegularFile::Release()
-{
-    return std::exchange(FFd, -1);
-}
-
 TFileStatus TRegularFile::CreateUnique(std::string& ATemplate)
 {
     if (FFd >= 0) ::close(std::exchange(FFd, -1));

@@ -67,9 +67,6 @@ public:
     // 0, or the errno of close(2): what was written may not have reached
     // the file. Never retried: Linux has let go of the descriptor either way.
     [[nodiscard]] int Close();
-    // Hands the descriptor over to the caller, who closes it.
-    int Release();
-
     // Makes and opens a new file for writing from a mkostemp(3) template
     // ("name.XXXXXX", the X's replaced in ATemplate).
     TFileStatus CreateUnique(std::string& ATemplate);
