@@ -11,14 +11,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Управление заданиями");
 
-TTaskSaveReport OutOfMemory()
+TTaskSaveResult OutOfMemory()
 {
-    TTaskSaveReport report;
-    report.File.File.Errno = ENOMEM;
+    TTaskSaveResult report;
+    report.Errno = ENOMEM;
     return report;
 }
 
-QString ExitQuestion(const TTaskSaveReport& AReport)
+QString ExitQuestion(const TTaskSaveResult& AReport)
 {
     return QStringLiteral("\n\n«Повторить» — попробовать записать ещё раз; «Пропустить» — выйти%1; «Отмена» — "
                           "вернуться к списку заданий.")
@@ -75,7 +75,7 @@ void TTaskSaving::StartWrite()
     }
     FWriting = true;
     FWriter = std::thread([this, text, changes] {
-        TTaskSaveReport report;
+        TTaskSaveResult report;
         try {
             report = FProgram.WriteTasksText(text);
         } catch (const std::bad_alloc&) {
@@ -113,27 +113,27 @@ void TTaskSaving::CollectWrite()
     if (FChanges > done->Changes && !FTimer.isActive()) FTimer.start();
 }
 
-void TTaskSaving::Finish(const TTaskSaveReport& AReport, std::uint64_t AChanges)
+void TTaskSaving::Finish(const TTaskSaveResult& AReport, std::uint64_t AChanges)
 {
     FProgram.LogSaveReport(AReport);
     if (!AReport.Saved()) return;
     FSaved = std::max(FSaved, AChanges);
     FFailureTold = false;
-    if (AReport.File.ConflictCopyPath.empty() || !FMayTell) return;
+    if (AReport.ConflictCopyPath.empty() || !FMayTell) return;
     FAsking = true;
     TMessageBox::Tell(FWindow, QMessageBox::Warning, kTitle, ConflictText(AReport, FProgram.TaskFileFullPath()));
     FAsking = false;
 }
 
-TTaskSaveReport TTaskSaving::SaveNow()
+TTaskSaveResult TTaskSaving::SaveNow()
 {
     const std::uint64_t changes = FChanges;
-    TTaskSaveReport report = FProgram.WriteTasksText(FProgram.TasksSnapshot());
+    TTaskSaveResult report = FProgram.WriteTasksText(FProgram.TasksSnapshot());
     Finish(report, changes);
     return report;
 }
 
-void TTaskSaving::AskAfterFailure(TTaskSaveReport AReport)
+void TTaskSaving::AskAfterFailure(TTaskSaveResult AReport)
 {
     // Once per run of failures: the emergency copy follows every later change.
     if (FFailureTold) return;
@@ -165,7 +165,7 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
     }
     const bool ask = AAsk && !TMessageBox::NobodyToAsk();
     while (true) {
-        const TTaskSaveReport report = SaveNow();
+        const TTaskSaveResult report = SaveNow();
         if (report.Saved()) return TTasksKept::InFile;
         const TTasksKept kept = report.Kept() ? TTasksKept::InEmergencyCopy : TTasksKept::Nowhere;
         if (!ask) return kept;

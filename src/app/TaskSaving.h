@@ -54,7 +54,7 @@ public:
 
 private:
     struct TDone {
-        TTaskSaveReport Report;
+        TTaskSaveResult Report;
         std::uint64_t Changes = 0;
     };
 
@@ -63,10 +63,10 @@ private:
     // Ends the write under way and finishes it; what it did, if it was one.
     std::optional<TDone> WaitForWrite();
     // The log, the counters, and for a change on disk a note to the user.
-    void Finish(const TTaskSaveReport& AReport, std::uint64_t AChanges);
-    TTaskSaveReport SaveNow();
+    void Finish(const TTaskSaveResult& AReport, std::uint64_t AChanges);
+    TTaskSaveResult SaveNow();
     // After a failed background save: asks once per run of failures.
-    void AskAfterFailure(TTaskSaveReport AReport);
+    void AskAfterFailure(TTaskSaveResult AReport);
 
     TZMProgramTasks& FProgram;
     QWidget* FWindow;
