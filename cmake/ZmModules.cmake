@@ -2,6 +2,11 @@
 # the calling folder (main.cpp excepted). A dependency may be defined later in
 # the configure; one that is never defined (misspelt, or a module that is
 # missing) stops the configure once every module is known.
+#
+# The module's headers are included as "<name>/Header.h" by the module itself
+# and by whatever links it, directly or through a module's DEPS, and by
+# nothing else: a header of a module not declared is not found, so a lower
+# module including a higher one fails to compile.
 function(zm_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -14,9 +19,23 @@ function(zm_module name)
         add_library(zm_${name} INTERFACE)
         set(scope INTERFACE)
     endif()
-    target_include_directories(zm_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
+    zm_module_include_dir(include_dir ${name} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(zm_${name} ${scope} ${include_dir})
     target_link_libraries(zm_${name} ${scope} ${ARG_DEPS})
     zm_require_targets(zm_${name} ${ARG_DEPS})
+endfunction()
+
+# zm_module_include_dir(<var> <name> <folder>): a folder of the build tree
+# that holds only a link named <name> to the module's <folder>, so putting it
+# on the include path shows that module's headers and no other.
+function(zm_module_include_dir var name folder)
+    set(include_dir ${PROJECT_BINARY_DIR}/zm_include/${name})
+    file(MAKE_DIRECTORY ${include_dir})
+    file(CREATE_LINK ${folder} ${include_dir}/${name} RESULT failure SYMBOLIC)
+    if(failure)
+        message(FATAL_ERROR "zm_module(${name}): cannot link ${include_dir}/${name} to ${folder}: ${failure}")
+    endif()
+    set(${var} ${include_dir} PARENT_SCOPE)
 endfunction()
 
 # zm_require_targets(<user> <target>...): the targets <user> links with, checked

@@ -152,8 +152,7 @@ void BM_LoadTasks(benchmark::State& AState)
     InFreshFolders(AState, Fixture().Text, [&] {
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        file.Load(*list);
-        if (list->Count() != kTasks) AState.SkipWithError("not every task loaded");
+        if (file.Load(*list).Errno || list->Count() != kTasks) AState.SkipWithError("not every task loaded");
         AState.PauseTiming(); // letting go of the tasks is not part of loading
         list->Dispose();
         list.reset();
@@ -196,7 +195,7 @@ std::optional<TTaskFile> ReadTaskFile()
 {
     std::optional<TTaskFile> file(std::in_place, kPath);
     ComPtr<TAITaskList> nothing = TAITaskList::Create(nullptr, 0);
-    file->Load(*nothing);
+    if (file->Load(*nothing).Errno) throw std::runtime_error("the task file could not be read");
     return file;
 }
 

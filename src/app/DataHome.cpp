@@ -1,6 +1,6 @@
 #include "app/DataHome.h"
 
-#include "app/FileStore.h"
+#include "platform/FileErrors.h"
 #include "platform/Directories.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@ bool HasDataHomeSwitch(const std::vector<std::string>& AParams);
 // Makes the data folder (mode 0700, as the user's data is private) when it is
 // missing and makes it the current directory. 0, or the errno of the failure.
 // AFolder names the folder, empty when no home folder is known.
-int EnterDataHome(std::string& AFolder);
+[[nodiscard]] int EnterDataHome(std::string& AFolder);
 
 // What the user is told when the data folder cannot be entered.
 QString DataHomeFailureText(const std::string& AFolder, int AErrno);

@@ -1,8 +1,8 @@
 #include "app/EmergencyCopy.h"
 
-#include "app/FileStore.h"
 #include "app/TaskFile.h"
 #include "platform/Directories.h"
+#include "platform/FileStore.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,12 +20,10 @@ int TEmergencyCopy::ClaimName()
 {
     if (FFolder.empty()) return ENOENT; // no home folder to keep it in
     // The state folder is the user's own (0700), as the copy is (0600).
-    ForceDirectoryPath(FFolder, 0700); // a failure shows in the claim below
+    (void)ForceDirectoryPath(FFolder, 0700); // a failure shows in the claim below
     return WithFreeName(FFolder + "tasks-" + FileNameTimeStamp(), ".txt", FPath, [](const std::string& AName) {
-        const int file = ::open(AName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (file < 0) return errno;
-        ::close(file);
-        return 0;
+        TRegularFile claim; // empty: closed as it is
+        return claim.Open(AName, O_WRONLY | O_CREAT | O_EXCL, 0600).Errno;
     });
 }
 

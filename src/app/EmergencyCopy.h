@@ -15,7 +15,7 @@ public:
 
     // Writes ABytes as the copy; 0 or the errno of the failure. Path() names
     // the copy from the first attempt on.
-    int Write(std::string_view ABytes);
+    [[nodiscard]] int Write(std::string_view ABytes);
     const std::string& Path() const { return FPath; }
     const std::string& Folder() const { return FFolder; }
 

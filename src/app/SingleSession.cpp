@@ -3,6 +3,7 @@
 #include "app/MessageBox.h"
 #include "platform/AnsiText.h"
 #include "platform/Directories.h"
+#include "platform/RegularFile.h"
 #include "program/Program.h"
 
 #include <QApplication>
@@ -14,13 +15,11 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -74,11 +73,10 @@ bool PeerIsThisUser(qintptr ASocket)
 // The holder's process id as it wrote it into the lock file, or "".
 QString HolderPid(const std::string& ALockPath)
 {
-    const int fd = ::open(ALockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
+    TRegularFile file;
+    if (!file.Open(ALockPath, O_RDONLY | O_NOFOLLOW).Ok()) return {};
     char text[32] = {};
-    const ssize_t read = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    const ssize_t read = ::read(file.Fd(), text, sizeof text - 1);
     if (read <= 0) return {};
     const QString pid = QString::fromLatin1(text, read).trimmed();
     bool number = false;
@@ -120,13 +118,13 @@ TSingleSession::TSingleSession(std::string ATaskFilePath, std::chrono::milliseco
 TSingleSession::~TSingleSession()
 {
     delete FServer; // its socket file goes before the lock does
-    if (FLockFd >= 0) ::close(FLockFd);
+    (void)FLock.Close(); // nothing was written that a failure would lose
 }
 
 TSingleSession::TStart TSingleSession::Begin()
 {
     const std::string folder = ExtractFileDir(FTaskFilePath);
-    if (!folder.empty()) ForceDirectoryPath(folder); // a failure shows as an unavailable lock
+    if (!folder.empty()) (void)ForceDirectoryPath(folder); // a failure shows as an unavailable lock
     FServerName = DeriveServerName(CanonicalFolder(folder));
     const auto deadline = std::chrono::steady_clock::now() + FPatience;
     while (true) {
@@ -148,27 +146,20 @@ TSingleSession::TLock TSingleSession::TryLock()
 {
     // Not blocking and not followed: the lock file is ours to write the pid
     // into, never a FIFO or a file a link leads to.
-    int fd = ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(FLockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    TRegularFile file;
+    TFileStatus opened = file.Open(FLockPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+    if (opened.Errno == EACCES) opened = file.Open(FLockPath, O_RDONLY | O_NOFOLLOW);
+    if (!opened.Ok()) {
+        FLockErrno = opened.Errno;
+        return TLock::Unavailable;
+    }
+    if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return TLock::Busy;
         FLockErrno = errno;
         return TLock::Unavailable;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        FLockErrno = EINVAL;
-        return TLock::Unavailable;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return TLock::Busy;
-        FLockErrno = error;
-        return TLock::Unavailable;
-    }
-    FLockFd = fd;
-    WritePid(fd);
+    FLock = std::move(file);
+    WritePid(FLock.Fd());
     return TLock::Taken;
 }
 
@@ -239,7 +230,7 @@ void TSingleSession::ServeWindow(QWidget* AWindow, TLoggerObject* ALog)
     FLog = ALog;
     if (!Locked() && FLog)
         FLog->Log(lgGeneral, ltWarning, WideToAnsi(u"Файл заданий не защищён от второго запуска (\"%s\"): %s"),
-                  {Utf8ToWide(FLockPath), Utf8ToWide(std::strerror(FLockErrno))});
+                  {Utf8ToWide(FLockPath), Utf8ToWide(ErrnoText(FLockErrno))});
     for (const QPointer<QLocalSocket>& client : std::exchange(FWaiting, {}))
         if (client) Reply(client);
 }

@@ -5,6 +5,8 @@
 // listens on a local socket named after the task folder. A later start on the
 // same folder asks that session to bring its window forward and ends; when
 // nobody answers in time, it tells the user and opens nothing.
+#include "platform/RegularFile.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,7 +41,7 @@ public:
     // False when the lock file could not be made or locked (a folder that
     // cannot be written, a file system without locks): the session runs, but
     // nothing keeps a second one off the file.
-    bool Locked() const { return FLockFd >= 0; }
+    bool Locked() const { return FLock.IsOpen(); }
 
     // From now on a later start raises AWindow and the modal dialog above it,
     // and ALog records it. A lock that could not be taken is reported there.
@@ -64,7 +66,7 @@ private:
     std::string FLockPath;
     std::chrono::milliseconds FPatience;
     QString FServerName;
-    int FLockFd = -1;
+    TRegularFile FLock;
     int FLockErrno = 0; // why the lock could not be taken, when Unavailable
     QLocalServer* FServer = nullptr;
     QPointer<QWidget> FWindow;

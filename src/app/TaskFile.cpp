@@ -181,8 +181,9 @@ TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
     report.OtherLocaleForms = parse.OtherLocaleForms;
     report.Unloaded = FUnloaded.size();
     if (report.Repaired) {
-        report.DamagedCopyErrno = WithFreeName(FPath + ".damaged-" + FileNameTimeStamp(), "", report.DamagedCopyPath,
-                                               [&](const std::string& AName) { return KeepCopyAs(FPath, AName); });
+        report.DamagedCopyErrno =
+            WithFreeName(FPath + ".damaged-" + FileNameTimeStamp(), "", report.DamagedCopyPath,
+                         [&](const std::string& AName) { return KeepCopyAs(FPath, AName).Errno; });
         if (report.DamagedCopyErrno) report.DamagedCopyPath.clear();
     }
     return report;
@@ -202,15 +203,21 @@ TTaskSaveResult TTaskFile::Replace(const TByteSource& ASource)
 {
     TTaskSaveResult result;
     if (FUnreadable) {
-        result.File.Errno = FUnreadable;
+        result.Errno = FUnreadable;
+        result.ErrorPath = FPath;
         return result;
     }
-    ForceDirectoryPath(ExtractFileDir(FPath)); // a failure shows in the write below
-    result.File = ReplaceFileContentsFrom(FPath, ASource, BackupPath(), [&](const std::string& ATarget) {
-        return KeepChangedVersion(ATarget, result.ConflictCopyPath);
-    });
-    if (result.File.Ok()) FKnown = result.File.Stamp;
-    else result.ConflictCopyPath.clear(); // the version on disk is still in its place
+    (void)ForceDirectoryPath(ExtractFileDir(FPath)); // a failure shows in the write below
+    std::string conflictCopy;
+    static_cast<TReplaceResult&>(result) =
+        ReplaceFileContentsFrom(FPath, ASource, BackupPath(), [&](const std::string& ATarget) {
+            return KeepChangedVersion(ATarget, conflictCopy);
+        });
+    // A failed save leaves the version on disk in its place.
+    if (result.Ok()) {
+        FKnown = result.Stamp;
+        result.ConflictCopyPath = std::move(conflictCopy);
+    }
     return result;
 }
 
@@ -219,13 +226,18 @@ bool TTaskFile::ChangedOnDisk() const
     return FUnreadable || !(StampOf(FPath) == FKnown);
 }
 
-int TTaskFile::KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const
+TFileStatus TTaskFile::KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const
 {
     const TFileStamp current = StampOf(ATarget);
     // A file removed meanwhile leaves nothing to keep.
-    if (!current.Exists || current == FKnown) return 0;
-    return WithFreeName(FPath + ".conflict-" + FileNameTimeStamp(), "", ACopyPath,
-                        [&](const std::string& AName) { return KeepCopyAs(ATarget, AName); });
+    if (!current.Exists || current == FKnown) return {};
+    TFileStatus kept;
+    const int error = WithFreeName(FPath + ".conflict-" + FileNameTimeStamp(), "", ACopyPath,
+                                   [&](const std::string& AName) {
+                                       kept = KeepCopyAs(ATarget, AName);
+                                       return kept.Errno;
+                                   });
+    return error ? kept : TFileStatus{};
 }
 
 std::string FileNameTimeStamp()

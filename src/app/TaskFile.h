@@ -9,8 +9,8 @@
 // first line says, a byte-order mark is dropped and a file with CR-only line
 // ends is read by them. Such a file counts as repaired: the next save writes
 // it in order, and the file as it was is kept beside it under a dated name.
-#include "app/FileStore.h"
 #include "app/TaskFileText.h"
+#include "platform/FileStore.h"
 
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@
 class TAITaskList;
 
 // What one load has to tell.
-struct TTaskLoadReport {
+struct [[nodiscard]] TTaskLoadReport {
     int Errno = 0;              // the file is there but could not be read: it is never replaced
     bool Repaired = false;      // the file was not in order and was read by its records
     std::string DamagedCopyPath; // the repaired file as it was, kept beside it
@@ -37,13 +37,19 @@ struct TTaskFileParse {
     std::size_t OtherLocaleForms = 0;
 };
 
-// What one save did.
-struct TTaskSaveResult {
-    TFileResult File;
+// What one save of the tasks did: the task file's replacement (replaced or
+// not, why and for which path, the backup, the folder's flush, leftovers
+// removed), the version found changed on disk and kept, and where the tasks
+// went when the file could not be written.
+struct [[nodiscard]] TTaskSaveResult : TReplaceResult {
     // The file had been changed on disk since this program last read or wrote
     // it: that version is kept here before being replaced.
     std::string ConflictCopyPath;
-    bool Ok() const { return File.Ok(); }
+    std::string EmergencyPath; // the copy written or tried; empty when none was needed
+    int EmergencyErrno = 0;
+    bool Saved() const { return Ok(); }
+    // The tasks are on disk: in their file or in the emergency copy.
+    bool Kept() const { return Saved() || (!EmergencyPath.empty() && EmergencyErrno == 0); }
 };
 
 class TTaskFile {
@@ -87,9 +93,9 @@ public:
 
 private:
     TTaskSaveResult Replace(const TByteSource& ASource);
-    // Keeps a version found changed on disk; 0 or the errno that calls the
-    // replacement off.
-    int KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const;
+    // Keeps a version found changed on disk; a failure calls the replacement
+    // off.
+    TFileStatus KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const;
 
     std::string FPath;
     std::vector<TTaskFileRecord> FUnloaded;
@@ -102,5 +108,5 @@ private:
 std::string FileNameTimeStamp();
 // The first of AStem + ASuffix, AStem-2 + ASuffix, ... that ACreate does not
 // refuse with EEXIST; ACreate's errno, and the name in AName.
-int WithFreeName(const std::string& AStem, const std::string& ASuffix, std::string& AName,
+[[nodiscard]] int WithFreeName(const std::string& AStem, const std::string& ASuffix, std::string& AName,
                  const std::function<int(const std::string&)>& ACreate);

@@ -11,14 +11,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Управление заданиями");
 
-TTaskSaveReport OutOfMemory()
+TTaskSaveResult OutOfMemory()
 {
-    TTaskSaveReport report;
-    report.File.File.Errno = ENOMEM;
+    TTaskSaveResult report;
+    report.Errno = ENOMEM;
     return report;
 }
 
-QString ExitQuestion(const TTaskSaveReport& AReport)
+QString ExitQuestion(const TTaskSaveResult& AReport)
 {
     return QStringLiteral("\n\n«Повторить» — попробовать записать ещё раз; «Пропустить» — выйти%1; «Отмена» — "
                           "вернуться к списку заданий.")
@@ -114,7 +114,7 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
     FFileRevision = ADone.Revision;
     FSavedThisSession = true;
     FFailureTold = false;
-    if (ADone.Report.File.ConflictCopyPath.empty() || !FMayTell) return true;
+    if (ADone.Report.ConflictCopyPath.empty() || !FMayTell) return true;
     FAsking = true;
     TMessageBox::Tell(FWindow, QMessageBox::Warning, kTitle,
                       ConflictText(ADone.Report, FProgram.TaskFileFullPath()));
@@ -122,12 +122,12 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
     return true;
 }
 
-TTaskSaveReport TTaskSaving::SaveNow(bool AEmergencyCopy)
+TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
     FHandedRevision = Revision();
     FWriter->Write(FProgram.TasksSnapshot(), *FHandedRevision, AEmergencyCopy);
     FWriter->Wait();
-    TTaskSaveReport last;
+    TTaskSaveResult last;
     for (const TTaskWriter::TDone& done : FWriter->TakeDone()) {
         Finish(done);
         last = done.Report;
@@ -135,7 +135,7 @@ TTaskSaveReport TTaskSaving::SaveNow(bool AEmergencyCopy)
     return last;
 }
 
-void TTaskSaving::AskAfterFailure(TTaskSaveReport AReport)
+void TTaskSaving::AskAfterFailure(TTaskSaveResult AReport)
 {
     // Once per run of failures: the emergency copy follows every later change.
     if (FFailureTold) return;
@@ -162,12 +162,12 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
         // Written as designed, unless this session's last save is there
         // already, or a newer version (or the file could not be read); a
         // failure loses nothing.
-        if (!FSavedThisSession && !FProgram.TaskFileChangedOnDisk()) SaveNow(false);
+        if (!FSavedThisSession && !FProgram.TaskFileChangedOnDisk()) (void)SaveNow(false);
         return TTasksKept::InFile;
     }
     const bool ask = AAsk && !TMessageBox::NobodyToAsk();
     while (true) {
-        const TTaskSaveReport report = SaveNow();
+        const TTaskSaveResult report = SaveNow();
         if (report.Saved()) return TTasksKept::InFile;
         const TTasksKept kept = report.Kept() ? TTasksKept::InEmergencyCopy : TTasksKept::Nowhere;
         if (!ask) return kept;

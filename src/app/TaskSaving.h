@@ -68,9 +68,9 @@ private:
     // to the user. False when the write failed.
     bool Finish(const TTaskWriter::TDone& ADone);
     // Writes the list now and waits for it: what that write did.
-    TTaskSaveReport SaveNow(bool AEmergencyCopy = true);
+    TTaskSaveResult SaveNow(bool AEmergencyCopy = true);
     // After a failed background save: asks once per run of failures.
-    void AskAfterFailure(TTaskSaveReport AReport);
+    void AskAfterFailure(TTaskSaveResult AReport);
 
     TZMProgramTasks& FProgram;
     QWidget* FWindow;

@@ -60,10 +60,10 @@ QString LoadReportText(const TTaskLoadReport& AReport, const std::string& AFullP
     return parts.join(QStringLiteral("\n\n"));
 }
 
-QString SaveFailureText(const TTaskSaveReport& AReport, const std::string& AFullPath)
+QString SaveFailureText(const TTaskSaveResult& AReport, const std::string& AFullPath)
 {
     QString text = QStringLiteral("Не удалось записать файл заданий %1: %2.")
-                       .arg(Quoted(AFullPath), Reason(AReport.File.File.Errno));
+                       .arg(Quoted(AFullPath), Reason(AReport.Errno));
     if (AReport.Kept())
         return text + QStringLiteral("\nЗадания сохранены в аварийную копию %1.").arg(Quoted(FullPath(AReport.EmergencyPath)));
     if (!AReport.EmergencyErrno) return text;
@@ -73,9 +73,9 @@ QString SaveFailureText(const TTaskSaveReport& AReport, const std::string& AFull
                       .arg(where, Reason(AReport.EmergencyErrno));
 }
 
-QString ConflictText(const TTaskSaveReport& AReport, const std::string& AFullPath)
+QString ConflictText(const TTaskSaveResult& AReport, const std::string& AFullPath)
 {
     return QStringLiteral("Файл заданий %1 был изменён другой программой после того, как эта его прочитала. "
                           "Та версия сохранена рядом как %2, а в файл записан список этой программы.")
-        .arg(Quoted(AFullPath), Quoted(FullPath(AReport.File.ConflictCopyPath)));
+        .arg(Quoted(AFullPath), Quoted(FullPath(AReport.ConflictCopyPath)));
 }

@@ -9,6 +9,6 @@
 QString LoadReportText(const TTaskLoadReport& AReport, const std::string& AFullPath,
                        const std::string& AEmergencyFolder);
 // A save that did not reach the file: why, and where the tasks went.
-QString SaveFailureText(const TTaskSaveReport& AReport, const std::string& AFullPath);
+QString SaveFailureText(const TTaskSaveResult& AReport, const std::string& AFullPath);
 // A save that found the file changed on disk: where that version was kept.
-QString ConflictText(const TTaskSaveReport& AReport, const std::string& AFullPath);
+QString ConflictText(const TTaskSaveResult& AReport, const std::string& AFullPath);

@@ -20,10 +20,10 @@ class TTaskWriter {
 public:
     // Writes one text; AEmergencyCopy: the emergency copy takes the tasks
     // when the file cannot. Runs on the writer's thread.
-    using TWrite = std::function<TTaskSaveReport(std::string_view AText, bool AEmergencyCopy)>;
+    using TWrite = std::function<TTaskSaveResult(std::string_view AText, bool AEmergencyCopy)>;
 
     struct TDone {
-        TTaskSaveReport Report;
+        TTaskSaveResult Report;
         std::uint64_t Revision = 0; // the task list's revision the text was made at
     };
 

@@ -217,7 +217,7 @@ void TfmMain::DoDestroy() noexcept
     // object is released in every case.
     try {
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
-        else if (!FSaving && FProgram) FProgram->SaveTasks();
+        else if (!FSaving && FProgram) (void)FProgram->SaveTasks(); // a failure is in the log and the emergency copy
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
     }

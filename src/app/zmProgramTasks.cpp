@@ -55,7 +55,7 @@ void TZMProgramTasks::LoadTasks()
 bool TZMProgramTasks::SaveTasks()
 {
     if (!FTasks) return false;
-    const TTaskSaveReport report = WriteTasksText(TasksSnapshot().Text());
+    const TTaskSaveResult report = WriteTasksText(TasksSnapshot().Text());
     LogSaveReport(report);
     return report.Saved();
 }
@@ -70,11 +70,10 @@ std::string TZMProgramTasks::TasksText() const
     return FTasks ? TTaskFile::BuildText(FTasks->List(), FTaskFile.Unloaded()) : std::string();
 }
 
-TTaskSaveReport TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy)
+TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy)
 {
     const std::lock_guard lock(FFileLock);
-    TTaskSaveReport report;
-    report.File = FTaskFile.SaveText(AText);
+    TTaskSaveResult report = FTaskFile.SaveText(AText);
     if (report.Saved() || !AEmergencyCopy) return report;
     report.EmergencyErrno = FEmergencyCopy.Write(AText);
     report.EmergencyPath = FEmergencyCopy.Path();
@@ -109,15 +108,14 @@ void TZMProgramTasks::LogLoadReport()
                {path, static_cast<long long>(FLoadReport.Unloaded)});
 }
 
-void TZMProgramTasks::LogSaveReport(const TTaskSaveReport& AReport)
+void TZMProgramTasks::LogSaveReport(const TTaskSaveResult& AReport)
 {
     const std::u16string path = Utf8ToWide(TaskFileFullPath());
-    const TFileResult& file = AReport.File.File;
-    if (file.StaleRemoved)
+    if (AReport.StaleRemoved)
         Report(ltInformation, u"Удалены остатки прерванной записи файла заданий \"%s\": %d",
-               {path, file.StaleRemoved});
-    if (!file.Ok()) {
-        Report(ltError, u"Ошибка записи файла заданий \"%s\": %s", {path, Utf8ToWide(ErrnoText(file.Errno))});
+               {path, AReport.StaleRemoved});
+    if (!AReport.Saved()) {
+        Report(ltError, u"Ошибка записи файла заданий \"%s\": %s", {path, Utf8ToWide(ErrnoText(AReport.Errno))});
         if (AReport.EmergencyPath.empty() && AReport.EmergencyErrno)
             Report(ltError, u"Аварийная копия заданий не записана: %s", {Utf8ToWide(ErrnoText(AReport.EmergencyErrno))});
         else if (AReport.EmergencyErrno)
@@ -127,15 +125,15 @@ void TZMProgramTasks::LogSaveReport(const TTaskSaveReport& AReport)
             Report(ltWarning, u"Задания записаны в аварийную копию \"%s\"", {Utf8ToWide(FullPath(AReport.EmergencyPath))});
         return;
     }
-    if (!AReport.File.ConflictCopyPath.empty())
+    if (!AReport.ConflictCopyPath.empty())
         Report(ltWarning, u"Файл заданий \"%s\" был изменён другой программой; та версия сохранена в \"%s\"",
-               {path, Utf8ToWide(FullPath(AReport.File.ConflictCopyPath))});
-    if (file.BackupErrno)
+               {path, Utf8ToWide(FullPath(AReport.ConflictCopyPath))});
+    if (AReport.BackupErrno)
         Report(ltWarning, u"Не удалось сохранить копию файла заданий \"%s\": %s",
-               {Utf8ToWide(FullPath(FTaskFile.BackupPath())), Utf8ToWide(ErrnoText(file.BackupErrno))});
-    if (file.SyncErrno)
+               {Utf8ToWide(FullPath(AReport.BackupPath)), Utf8ToWide(ErrnoText(AReport.BackupErrno))});
+    if (AReport.SyncErrno)
         Report(ltWarning, u"Ошибка сброса на диск папки файла заданий \"%s\": %s",
-               {path, Utf8ToWide(ErrnoText(file.SyncErrno))});
+               {path, Utf8ToWide(ErrnoText(AReport.SyncErrno))});
 }
 
 void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept

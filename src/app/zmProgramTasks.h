@@ -10,17 +10,6 @@
 #include <memory>
 #include <mutex>
 
-// What one save of the tasks did: the task file's replacement, and where the
-// tasks went when the file could not be written.
-struct TTaskSaveReport {
-    TTaskSaveResult File;
-    std::string EmergencyPath; // the copy written or tried; empty when none was needed
-    int EmergencyErrno = 0;
-    bool Saved() const { return File.Ok(); }
-    // The tasks are on disk: in their file or in the emergency copy.
-    bool Kept() const { return Saved() || (!EmergencyPath.empty() && EmergencyErrno == 0); }
-};
-
 class TZMProgramTasks : public TZMProgram {
 public:
     std::int32_t TaskCount() const;
@@ -39,7 +28,7 @@ public:
     // Replaces the task file with the list; true when the file was replaced.
     // A failure leaves the previous file as it was and puts the tasks into
     // the emergency copy; all of it goes to the log.
-    bool SaveTasks();
+    [[nodiscard]] bool SaveTasks();
 
     // A save in two halves, so the writing can leave the user-interface
     // thread: the file's text made from the list (the snapshot, which stays
@@ -49,11 +38,11 @@ public:
     // ... written to the task file, or, when AEmergencyCopy and the file
     // cannot be written, to the emergency copy. Any thread, nothing logged;
     // a second save waits for the one under way.
-    TTaskSaveReport WriteTasksText(std::string_view AText, bool AEmergencyCopy = true);
+    TTaskSaveResult WriteTasksText(std::string_view AText, bool AEmergencyCopy = true);
     // The file's text of the tasks as they are now, made afresh.
     std::string TasksText() const;
     // The log lines of a save (the user-interface thread).
-    void LogSaveReport(const TTaskSaveReport& AReport);
+    void LogSaveReport(const TTaskSaveResult& AReport);
 
     // The task file was changed on disk since this program last read or
     // wrote it, or could not be read at all. Waits for a save under way.

@@ -1,14 +1,11 @@
 #include "core/TypeLib.h"
 
 #include "platform/AnsiText.h"
+#include "platform/RegularFile.h"
 #include "xml/unXml.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -49,32 +46,6 @@ std::vector<std::string> DataDirs(const std::string& AProgramDir)
         start = end + 1;
     }
     return dirs;
-}
-
-// The whole file when it is a regular file of at most AMaxBytes; opening
-// never waits (a FIFO in its place is refused, not read).
-std::optional<std::string> ReadRegularFile(const std::string& APath, std::size_t AMaxBytes)
-{
-    const int file = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0) return std::nullopt;
-    std::optional<std::string> text;
-    struct stat info {};
-    if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= AMaxBytes) {
-        text.emplace();
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::read(file, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 || text->size() + static_cast<std::size_t>(got) > AMaxBytes) {
-                text.reset(); // unreadable, or grown past the limit under us
-                break;
-            }
-            if (got == 0) break;
-            text->append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(file);
-    return text;
 }
 
 std::u16string Attribute(TVelkXmlNode1& ANode, std::u16string_view AName)
@@ -176,10 +147,10 @@ private:
 // The library described by the file at APath, or none when it is not ALib's.
 ComPtr<ITypeLib> ReadDescription(const TRegTypeLib& ALib, const std::string& APath)
 {
-    const std::optional<std::string> text = ReadRegularFile(APath, kMaxDescriptionBytes);
-    if (!text) return nullptr;
+    TFileBytes text;
+    if (!ReadWholeFile(APath, text, kMaxDescriptionBytes).Ok()) return nullptr;
     const TXmlRoot root = TVelkXmlNode1::Create();
-    if (!root->ParseElement(Utf8ToWide(*text))) return nullptr;
+    if (!root->ParseElement(Utf8ToWide(text.View()))) return nullptr;
 
     TTypeLibAttr attr;
     std::vector<std::u16string> names;

@@ -7,6 +7,7 @@
 #include "platform/Directories.h"
 #include "platform/NeverRaises.h"
 #include "platform/ProcessInfo.h"
+#include "platform/RegularFile.h"
 #include "platform/RegionalSettings.h"
 
 #include <algorithm>
@@ -26,52 +27,19 @@ constexpr std::size_t kTimeStampLength = 23;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kKeptLineCapacity = 1 << 16;
 
-// A file descriptor closed on every way out; Close reports whether the data
-// reached the file.
-class TFileHandle {
-public:
-    explicit TFileHandle(int AFd) : FFd(AFd) {}
-    ~TFileHandle()
-    {
-        if (FFd >= 0) ::close(FFd);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
+// Opened for each line, so a file moved away (rotated, removed) is made anew.
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_CREAT;
 
-    bool IsOpen() const { return FFd >= 0; }
-    int Fd() const { return FFd; }
-    bool Close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0; // no retry on EINTR: Linux has released the descriptor
-    }
-
-private:
-    int FFd;
-};
-
-bool WriteAll(int AFd, const char* AData, std::size_t ASize)
-{
-    while (ASize > 0) {
-        const ssize_t written = ::write(AFd, AData, ASize);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        AData += written;
-        ASize -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool CopyContent(int ASource, int ADest)
+// The rest of ASource, copied to ADest; 0 or the errno of the failure.
+int CopyContent(int ASource, int ADest)
 {
     char buffer[1 << 16];
     while (true) {
         const ssize_t read = ::read(ASource, buffer, sizeof buffer);
         if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return false;
-        if (read == 0) return true;
-        if (!WriteAll(ADest, buffer, static_cast<std::size_t>(read))) return false;
+        if (read < 0) return errno;
+        if (read == 0) return 0;
+        if (const int error = WriteAll(ADest, {buffer, static_cast<std::size_t>(read)})) return error;
     }
 }
 
@@ -212,14 +180,23 @@ void Rotate(const std::string& APath, const std::string& AOldPath)
     if (CopyLogFile(APath, AOldPath)) ::unlink(APath.c_str());
 }
 
-// Never waits: O_NONBLOCK keeps a FIFO put in the file's place meanwhile from
-// holding the line until someone reads it.
-bool AppendLine(const std::string& APath, const std::string& ALine)
+// Only a regular file is written: a FIFO, a device or a folder at the log's
+// name is skipped, not opened, and neither opening nor writing ever waits
+// (so one put there in the instant between the look and the open takes the
+// line or loses it, and holds nothing). A file grown beyond the rotation size
+// is moved aside before the line.
+bool AppendLine(const std::string& APath, const std::string& AOldPath, std::string_view ALine)
 {
-    TFileHandle file(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) return false;
-    const bool written = WriteAll(file.Fd(), ALine.data(), ALine.size());
-    return file.Close() && written;
+    constexpr auto kLookOnce = TRegularFile::TRecheck::No;
+    TRegularFile file;
+    if (!file.Open(APath, kAppendFlags, 0666, kLookOnce).Ok()) return false;
+    if (file.Info().st_size > LogFileRotationSize) {
+        (void)file.Close(); // nothing was written to it
+        Rotate(APath, AOldPath);
+        if (!file.Open(APath, kAppendFlags, 0666, kLookOnce).Ok()) return false;
+    }
+    const int error = WriteAll(file.Fd(), ALine);
+    return file.Close() == 0 && error == 0;
 }
 
 // One line, the message in pieces, to files already placed: a document
@@ -227,18 +204,7 @@ bool AppendLine(const std::string& APath, const std::string& ALine)
 bool AppendLogLine(TLogTypeMessage AType, std::initializer_list<std::string_view> AMsg, const std::string& APath,
                    const std::string& AOldPath) noexcept
 {
-    return NeverRaises(
-        [&] {
-            // Only a regular file is written: a FIFO, a device or a folder at
-            // the log's name is skipped, not opened.
-            struct stat status {};
-            if (::stat(APath.c_str(), &status) == 0) {
-                if (!S_ISREG(status.st_mode)) return false;
-                if (status.st_size > LogFileRotationSize) Rotate(APath, AOldPath);
-            }
-            return AppendLine(APath, BuildLine(AType, AMsg));
-        },
-        false);
+    return NeverRaises([&] { return AppendLine(APath, AOldPath, BuildLine(AType, AMsg)); }, false);
 }
 
 } // namespace
@@ -262,14 +228,13 @@ bool CopyLogFile(const std::string& ASource, const std::string& ADest)
     return NeverRaises(
         [&] {
             // A FIFO or a device would never end or never answer: regular files only.
-            TFileHandle source(::open(ASource.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-            struct stat status {};
-            if (!source.IsOpen() || ::fstat(source.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+            TRegularFile source;
+            if (!source.Open(ASource, O_RDONLY).Ok()) return false;
             std::string temporary = ADest + ".XXXXXX";
-            TFileHandle dest(::mkostemp(temporary.data(), O_CLOEXEC));
-            if (!dest.IsOpen()) return false;
-            ::fchmod(dest.Fd(), status.st_mode & 0777); // as the source; a file system without modes keeps its own
-            const bool copied = CopyContent(source.Fd(), dest.Fd()) && dest.Close() &&
+            TRegularFile dest;
+            if (!dest.CreateUnique(temporary).Ok()) return false;
+            ::fchmod(dest.Fd(), source.Info().st_mode & 0777); // as the source; a file system without modes keeps its own
+            const bool copied = CopyContent(source.Fd(), dest.Fd()) == 0 && dest.Close() == 0 &&
                                 ::rename(temporary.c_str(), ADest.c_str()) == 0;
             if (!copied) ::unlink(temporary.c_str());
             return copied;
@@ -292,7 +257,7 @@ TLogFileText::TLogFileText(std::u16string_view AFileName)
     const TLogFiles files = PlaceLogFiles(name, name + ".old", {});
     FPath = files.Path;
     FOldPath = files.OldPath;
-    ForceDirectoryPath(ExtractFileDir(name)); // a folder that cannot be made loses the lines later
+    (void)ForceDirectoryPath(ExtractFileDir(name)); // a folder that cannot be made loses the lines later
 }
 
 ComPtr<TLogFileText> TLogFileText::Create(std::u16string_view AFileName)

@@ -29,14 +29,14 @@ inline constexpr std::int64_t LogFileRotationSize = 500000;
 // the line. A name that is there but is not a regular file (a FIFO, a device,
 // a folder) is skipped without waiting. True when the line was written and
 // the file closed; false on any failure. Raises nothing.
-bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::string& AFileName,
+[[nodiscard]] bool WriteLogLine(TLogTypeMessage AType, std::string_view AMsg, const std::string& AFileName,
                   const std::string& AOldFileName, const std::string& ADirectory);
 
 // Replaces ADest with a copy of the whole of ASource (opened for reading
 // only; anything but a regular file answers false at once). The copy is made
 // beside ADest and renamed over it when complete, so a failure leaves no half
 // file behind. True when all of it was copied; raises nothing.
-bool CopyLogFile(const std::string& ASource, const std::string& ADest);
+[[nodiscard]] bool CopyLogFile(const std::string& ASource, const std::string& ADest);
 
 // The 1-based position of the last AChar in AText, or 0.
 std::size_t LastCharPos(std::u16string_view AText, char16_t AChar);

@@ -101,6 +101,6 @@ std::string ProgramLogDir(const std::string& AExeDir, const std::string& AApplic
     if (IsOrBecomesWritableDirectory(beside.substr(0, beside.size() - 1))) return beside;
     const std::string state = UserStateDir(AApplication);
     if (state.empty()) return beside;
-    ForceDirectoryPath(state, 0700); // a failure loses the lines later, as beside the program
+    (void)ForceDirectoryPath(state, 0700); // a failure loses the lines later, as beside the program
     return state + "Logs/";
 }

@@ -7,7 +7,7 @@ bool IsExistingDirectory(const std::string& APath);
 // Creates the directory and every missing parent (with AMode, less the
 // umask). True when the directory exists afterwards or nothing had to be done.
 // Raises nothing.
-bool ForceDirectoryPath(const std::string& APath, unsigned AMode = 0777);
+[[nodiscard]] bool ForceDirectoryPath(const std::string& APath, unsigned AMode = 0777);
 
 // The user's state folder of an application, ending in '/':
 // $XDG_STATE_HOME/AApplication/ when that variable holds an absolute path,

@@ -1,5 +1,7 @@
 #include "platform/NeverRaises.h"
 
+#include "platform/SwallowedErrorReport.h"
+
 #include <atomic>
 #include <exception>
 
@@ -23,13 +25,13 @@ void SetSwallowedErrorSink(TSwallowedErrorSink ASink) noexcept
 void ReportSwallowedError() noexcept
 {
     GSwallowed.fetch_add(1, std::memory_order_relaxed);
-    const TSwallowedErrorSink sink = GSink.load();
-    if (!sink) return;
+    const char* what = "unknown error";
     try {
         throw;
     } catch (const std::exception& error) {
-        sink(error.what());
+        what = error.what();
     } catch (...) {
-        sink("unknown error");
     }
+    if (const TSwallowedErrorSink sink = GSink.load()) sink(what);
+    else ProcessSwallowedErrorReport().Swallowed(what);
 }

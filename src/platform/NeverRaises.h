@@ -2,7 +2,8 @@
 // The guard for calls that must not raise, every log call first of all: an
 // exception that escapes the action is swallowed and the call answers its
 // fallback. A swallowed error is not lost from sight: it is counted, and a
-// sink (set by tests) sees each one.
+// sink (set by tests) sees each one; with no sink it is told on standard
+// error, at most one line a second (SwallowedErrorReport.h).
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -11,7 +12,8 @@
 std::uint64_t SwallowedErrorCount() noexcept;
 
 // Receives the text of each swallowed error (what(), or "unknown error"), on
-// the thread that swallowed it. Must not raise. nullptr removes the sink.
+// the thread that swallowed it, in place of standard error. Must not raise.
+// nullptr removes the sink.
 using TSwallowedErrorSink = void (*)(const char* AWhat) noexcept;
 void SetSwallowedErrorSink(TSwallowedErrorSink ASink) noexcept;
 

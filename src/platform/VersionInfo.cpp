@@ -1,5 +1,7 @@
 #include "platform/VersionInfo.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,19 +23,10 @@ class TFile {
 public:
     explicit TFile(const std::string& AFileName)
     {
-        // O_NONBLOCK: opening a FIFO must not wait for a writer.
-        FHandle = open(AFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat info {};
-        if (FHandle >= 0 && fstat(FHandle, &info) == 0 && S_ISREG(info.st_mode))
-            FSize = static_cast<std::uint64_t>(info.st_size);
-        else
-            Close();
+        if (FFile.Open(AFileName, O_RDONLY).Ok()) FSize = static_cast<std::uint64_t>(FFile.Info().st_size);
     }
-    ~TFile() { Close(); }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
 
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FFile.IsOpen(); }
     bool Holds(std::uint64_t AOffset, std::uint64_t ASize) const
     {
         return AOffset <= FSize && ASize <= FSize - AOffset;
@@ -44,7 +36,7 @@ public:
         if (!IsOpen() || !Holds(AOffset, ASize)) return false;
         auto* dest = static_cast<char*>(ADest);
         while (ASize > 0) {
-            const ssize_t got = pread(FHandle, dest, ASize, static_cast<off_t>(AOffset));
+            const ssize_t got = pread(FFile.Fd(), dest, ASize, static_cast<off_t>(AOffset));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false; // the file shrank under us
             dest += got;
@@ -55,13 +47,7 @@ public:
     }
 
 private:
-    void Close()
-    {
-        if (FHandle >= 0) close(FHandle);
-        FHandle = -1;
-    }
-
-    int FHandle = -1;
+    TRegularFile FFile;
     std::uint64_t FSize = 0;
 };
 

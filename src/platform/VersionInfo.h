@@ -30,11 +30,11 @@ inline constexpr std::uint32_t kVersionFixedSignature = 0xFEEF04BD;
 // Size of the version block of AFileName (a UTF-8 path), 0 when the file
 // cannot be read, is not a 64-bit ELF file of this machine's byte order, or
 // carries no well-formed block.
-std::uint32_t GetFileVersionInfoSize(const std::string& AFileName);
+[[nodiscard]] std::uint32_t GetFileVersionInfoSize(const std::string& AFileName);
 
 // Reads the block of AFileName into AData (at least the size answered above).
 // False when the file carries no block or AData is too small for it.
-bool GetFileVersionInfo(const std::string& AFileName, std::span<std::uint8_t> AData);
+[[nodiscard]] bool GetFileVersionInfo(const std::string& AFileName, std::span<std::uint8_t> AData);
 
 // Queries a text value of a block: ASubBlock is "\StringFileInfo\<table>\<key>",
 // keys matched without regard to case. AText is the value up to its first zero,

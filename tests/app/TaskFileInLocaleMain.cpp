@@ -26,7 +26,7 @@ int main(int argc, char** argv)
             std::printf("%s\t%.17g\t%.17g\n", WideToUtf8(task->Name()).c_str(), task->DateTimeStart(),
                         task->DateTimeEnd());
         }
-        std::printf("unloaded\t%zu\n", file.Unloaded().size());
+        std::printf("unloaded\t%zu\n", report.Unloaded);
         std::printf("other-locale\t%zu\n", report.OtherLocaleForms);
         const QString told = LoadReportText(report, file.Path(), "");
         if (!told.isEmpty()) std::printf("told\t%s\n", told.simplified().toUtf8().constData());

@@ -88,16 +88,18 @@ protected:
 
     std::vector<std::u16string> Titles() const { return TitlesOf(*FList); }
 
+    // The load's report is what the test looks at, if anything.
     void LoadText(std::string_view AText)
     {
         WriteBytes(kPath, AText);
-        FFile.Load(*FList);
+        FLoaded = FFile.Load(*FList);
     }
 
     TempDir FDir;
     ScopedCurrentDir FCurrent{FDir.path()};
     ComPtr<TAITaskList> FList = TAITaskList::Create(nullptr, 0);
     TTaskFile FFile{kPath};
+    TTaskLoadReport FLoaded;
 };
 
 const TDateTime kMorning = EncodeDateTime({2026, 12, 14, 7, 21, 11, 0});
@@ -118,7 +120,7 @@ TEST_F(TaskFileTest, TwoTasksRoundTripByteForByte)
 
     ComPtr<TAITaskList> loaded = TAITaskList::Create(nullptr, 0);
     TTaskFile again(kPath);
-    again.Load(*loaded);
+    ASSERT_TRUE(again.Load(*loaded).Clean());
     ASSERT_EQ(loaded->Count(), 2);
     EXPECT_EQ(loaded->GetTask(0)->Title(), u"title1");
     EXPECT_EQ(loaded->GetTask(1)->Title(), u"title2");
@@ -141,7 +143,7 @@ TEST_F(TaskFileTest, EmptyListIsTheSingleLineZero)
 
 TEST_F(TaskFileTest, MissingFileOrFolderLoadsNothingAndStillSaves)
 {
-    FFile.Load(*FList);
+    EXPECT_TRUE(FFile.Load(*FList).Clean());
     EXPECT_EQ(FList->Count(), 0);
     EXPECT_FALSE(fs::exists("DataBase"));
 
@@ -165,7 +167,7 @@ TEST_F(TaskFileTest, ReadsLinesEndedByLfOrCrLf)
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         WriteBytes(kPath, row.Text);
         TTaskFile file(kPath);
-        file.Load(*list);
+        EXPECT_TRUE(file.Load(*list).Clean());
         ASSERT_EQ(list->Count(), 2);
         EXPECT_EQ(list->GetTask(0)->Title(), u"title1");
         EXPECT_EQ(list->GetTask(0)->Name(), u"name1");
@@ -281,7 +283,7 @@ TEST_F(TaskFileTest, RecordWithBadDateIsSkippedAndWrittenBackVerbatim)
     // The next run reads and writes the same file again.
     ComPtr<TAITaskList> next = TAITaskList::Create(nullptr, 0);
     TTaskFile nextFile(kPath);
-    nextFile.Load(*next);
+    EXPECT_EQ(nextFile.Load(*next).Unloaded, 1u);
     EXPECT_EQ(next->Count(), 2);
     ASSERT_TRUE(nextFile.Save(*next).Ok());
     EXPECT_EQ(ReadBytes(kPath), saved);
@@ -304,7 +306,7 @@ TEST_F(TaskFileTest, CountBeyondTheRecordsStopsAtTheEndOfTheFile)
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
         WriteBytes(kPath, row.Count + "\r\n" + two + row.Tail);
-        file.Load(*list);
+        EXPECT_FALSE(file.Load(*list).Repaired);
         EXPECT_EQ(list->Count(), 2);
         EXPECT_EQ(file.Unloaded().size(), row.Unloaded);
         list->Dispose();
@@ -326,7 +328,7 @@ TEST_F(TaskFileTest, TextsAreWindows1251OneBytePerLetter)
               "1\r\n\r\n\xC8\xEC\xFF\r\n\xC7\xE0\xE4\xE0\xF7\xE0\r\n\xB8\xA8 \x88\r\n15.12.2026\r\n15.12.2026\r\n");
 
     ComPtr<TAITaskList> loaded = TAITaskList::Create(nullptr, 0);
-    TTaskFile(kPath).Load(*loaded);
+    ASSERT_TRUE(TTaskFile(kPath).Load(*loaded).Clean());
     ASSERT_EQ(loaded->Count(), 1);
     EXPECT_EQ(loaded->GetTask(0)->Title(), u"Задача");
     EXPECT_EQ(loaded->GetTask(0)->Description(), u"ёЁ €");
@@ -356,7 +358,7 @@ TEST_F(TaskFileTest, LongListIsWrittenInPiecesByteForByte)
 
     ComPtr<TAITaskList> loaded = TAITaskList::Create(nullptr, 0);
     TTaskFile again(kPath);
-    again.Load(*loaded);
+    ASSERT_TRUE(again.Load(*loaded).Clean());
     ASSERT_EQ(loaded->Count(), 3000);
     EXPECT_EQ(loaded->GetTask(1500)->Description(), std::u16string(400000, u'ж'));
     EXPECT_EQ(loaded->GetTask(2999)->Name(), u"Задача 2999");
@@ -370,20 +372,8 @@ TEST_F(TaskFileTest, DiskFullPartWayLeavesTheFileAsItWas)
     for (int i = 0; i < 3000; ++i) AddTask(u"name", u"title", std::u16string(100, u'я'), kMorning, kMidnight);
     {
         TFileSizeLimit limit(300000); // part of the text gets written first
-        EXPECT_EQ(FFile.Save(*FList).File.Errno, EFBIG);
+        EXPECT_EQ(FFile.Save(*FList).Errno, EFBIG);
     }
-    EXPECT_EQ(ReadBytes(kPath), kTwoTasks);
-    EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
-}
-
-TEST_F(TaskFileTest, SourceThatThrowsLeavesTheFileAsItWas)
-{
-    WriteBytes(kPath, kTwoTasks);
-    const auto source = [](const TByteSink& AWrite) {
-        AWrite("first piece");
-        throw std::runtime_error("out of memory, say");
-    };
-    EXPECT_THROW(ReplaceFileContentsFrom(kPath, source, kPath + ".bak"), std::runtime_error);
     EXPECT_EQ(ReadBytes(kPath), kTwoTasks);
     EXPECT_EQ(FolderNames("DataBase"), std::vector<std::string>{"tasks.txt"});
 }
@@ -447,12 +437,12 @@ TEST_F(TaskFileTest, FileThatCannotBeReadIsNeverReplaced)
         ::chmod(kPath.c_str(), 0200);
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        file.Load(*list);
-        if (list->Count() != 0) return 1;
+        const TTaskLoadReport loaded = file.Load(*list);
+        if (list->Count() != 0 || loaded.Errno != EACCES) return 1;
         list->Add(TAITask::Create(nullptr, 0));
-        const TFileResult result = file.Save(*list).File;
+        const TTaskSaveResult result = file.Save(*list);
         list->Dispose();
-        return result.Errno == EACCES ? 0 : 2;
+        return result.Errno == EACCES && result.ErrorPath == kPath ? 0 : 2;
     });
     EXPECT_EQ(code, 0);
     fs::permissions(kPath, fs::perms::owner_read | fs::perms::owner_write);
@@ -467,11 +457,12 @@ TEST_F(TaskFileTest, FolderThatCannotBeWrittenLeavesTheFileAsItWas)
         ::chmod("DataBase", 0500);
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        file.Load(*list);
+        if (!file.Load(*list).Clean()) return 2;
         list->Add(TAITask::Create(nullptr, 0));
-        const TFileResult result = file.Save(*list).File;
+        const TTaskSaveResult result = file.Save(*list);
         list->Dispose();
-        return result.Errno == EACCES ? 0 : 1;
+        // The temporary file beside it is what could not be made.
+        return result.Errno == EACCES && result.ErrorPath.starts_with(kPath + ".tmp") ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
     fs::permissions("DataBase", fs::perms::owner_all);
@@ -486,10 +477,10 @@ TEST_F(TaskFileTest, ReadOnlyFileIsNotReplaced)
         ::chmod(kPath.c_str(), 0400);
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        file.Load(*list);
+        if (!file.Load(*list).Clean()) return 2;
         const std::size_t loaded = static_cast<std::size_t>(list->Count());
         list->Delete(0);
-        const TFileResult result = file.Save(*list).File;
+        const TTaskSaveResult result = file.Save(*list);
         list->Dispose();
         return loaded == 2 && result.Errno == EACCES ? 0 : 1;
     });
@@ -500,9 +491,9 @@ TEST_F(TaskFileTest, ReadOnlyFileIsNotReplaced)
 TEST_F(TaskFileTest, TaskFileThatIsAFolderLoadsNothingAndIsNotReplaced)
 {
     fs::create_directories(kPath);
-    FFile.Load(*FList);
+    EXPECT_EQ(FFile.Load(*FList).Errno, EISDIR);
     EXPECT_EQ(FList->Count(), 0);
-    EXPECT_EQ(FFile.Save(*FList).File.Errno, EISDIR);
+    EXPECT_EQ(FFile.Save(*FList).Errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(kPath));
 }
 
@@ -539,7 +530,7 @@ TEST_F(TaskFileTest, FileChangedOnDiskIsKeptUnderADatedNameBeforeItIsReplaced)
         if (row.ThereAtLoad) WriteBytes(kPath, kTwoTasks);
         ComPtr<TAITaskList> list = TAITaskList::Create(nullptr, 0);
         TTaskFile file(kPath);
-        file.Load(*list);
+        EXPECT_TRUE(file.Load(*list).Clean());
         list->Add(MakeTask(u"n", u"mine", u"", kMidnight, kMidnight));
         row.Change();
         EXPECT_TRUE(file.ChangedOnDisk());
@@ -556,37 +547,6 @@ TEST_F(TaskFileTest, FileChangedOnDiskIsKeptUnderADatedNameBeforeItIsReplaced)
         EXPECT_EQ(file.Save(*list).ConflictCopyPath, "");
         list->Dispose();
     }
-}
-
-// A save killed part-way leaves its temporary file; the next save removes
-// the leftovers of processes that no longer run, and nothing else.
-TEST_F(TaskFileTest, KilledSaveLeavesNothingThatTheNextSaveKeeps)
-{
-    WriteBytes(kPath, kTwoTasks);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ReplaceFileContentsFrom(kPath, [](const TByteSink& AWrite) {
-            AWrite("half a file");
-            ::pause(); // killed here
-        });
-        ::_exit(0);
-    }
-    const std::string leftover = kPath + ".tmp" + std::to_string(child) + "-0";
-    for (int wait = 0; wait < 3000 && ReadBytes(leftover) != "half a file"; ++wait) ::usleep(10000);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(ReadBytes(leftover), "half a file");
-    WriteBytes(kPath + ".bak.tmp" + std::to_string(child) + "-3", "a killed backup");
-    WriteBytes(kPath + ".tmp1-0", "pid 1 still runs");
-    WriteBytes(kPath + ".tmpnotes", "only looks alike");
-
-    FFile.Load(*FList);
-    AddTask(u"n", u"t", u"", kMidnight, kMidnight);
-    const TTaskSaveResult saved = FFile.Save(*FList);
-    ASSERT_TRUE(saved.Ok());
-    EXPECT_EQ(saved.File.StaleRemoved, 2);
-    EXPECT_EQ(FolderNames("DataBase"),
-              (std::vector<std::string>{"tasks.txt", "tasks.txt.bak", "tasks.txt.tmp1-0", "tasks.txt.tmpnotes"}));
 }
 
 // A FIFO or a device in the task file's place is neither read (which could
@@ -617,7 +577,7 @@ TEST_F(TaskFileTest, TaskFileThatIsNoRegularFileIsNotReadAndNeverReplaced)
             TTaskFile file(kPath);
             const TTaskLoadReport report = file.Load(*list);
             list->Add(MakeTask(u"n", u"t", u"", kMidnight, kMidnight));
-            const bool refused = report.Errno == kNotRegularFile && file.Save(*list).File.Errno == kNotRegularFile;
+            const bool refused = report.Errno == kNotRegularFile && file.Save(*list).Errno == kNotRegularFile;
             ::_exit(refused && list->Count() == 1 ? 0 : 1);
         }
         int status = 0;

@@ -107,7 +107,9 @@ TEST_F(TaskFileTextTest, ChangesReachTheTextAndOnlyChangedRecordsAreEncodedAgain
         ASSERT_EQ(text.Encoded(), std::size_t{kTasks});
         c.Change(*list);
         EXPECT_EQ(text.Make(*list, {}).Text(), Afresh(*list)) << c.Meaning;
-        if (c.Encoded != kUnchecked) EXPECT_EQ(text.Encoded(), c.Encoded) << c.Meaning;
+        if (c.Encoded != kUnchecked) {
+            EXPECT_EQ(text.Encoded(), c.Encoded) << c.Meaning;
+        }
         // And again, from the records this text kept.
         EXPECT_EQ(text.Make(*list, {}).Text(), Afresh(*list)) << c.Meaning;
         EXPECT_EQ(text.Encoded(), 0u) << c.Meaning;

@@ -49,7 +49,7 @@ protected:
             FChanged.wait(lock, [this] { return FReleased || FWritten.size() > 0; });
             FWritten.emplace_back(AText);
             FInFirst = false;
-            return TTaskSaveReport{};
+            return TTaskSaveResult{};
         };
     }
     void WaitForTheFirstWrite()

@@ -201,4 +201,24 @@ TEST_F(ZMProgramTasksTest, SaveThatFailsKeepsTheOldFileAndTheTasksInTheEmergency
     }
 }
 
+// A save whose previous file cannot be kept beside it still replaces the
+// file, and the log names the backup that was not written and why.
+TEST_F(ZMProgramTasksTest, BackupThatCannotBeKeptIsLoggedWithItsPath)
+{
+    WriteBytes("DataBase/tasks.txt", "0\r\n");
+    fs::create_directories("DataBase/tasks.txt.bak/in the way");
+    FProgram->LoadTasks();
+    AddTask(*FProgram, u"new");
+
+    EXPECT_TRUE(FProgram->SaveTasks());
+
+    EXPECT_EQ(ReadBytes("DataBase/tasks.txt"), FProgram->TasksText());
+    ASSERT_EQ(FProgram->Messages.size(), 1u);
+    EXPECT_EQ(FProgram->Messages[0].Type, ltWarning);
+    EXPECT_EQ(FProgram->Messages[0].Text, u"Не удалось сохранить копию файла заданий \"%s\": %s");
+    EXPECT_EQ(FProgram->Messages[0].Params,
+              (std::vector<std::u16string>{Utf8ToWide((FDir / "DataBase/tasks.txt.bak").string()),
+                                           Utf8ToWide(ErrnoText(EISDIR))}));
+}
+
 } // namespace

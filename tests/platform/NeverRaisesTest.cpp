@@ -1,9 +1,11 @@
 #include "platform/NeverRaises.h"
 
+#include "RunAside.h"
 #include "SwallowedErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -50,11 +52,21 @@ TEST(NeverRaises, ActionWithoutAnswerTellsWhetherItRanToItsEnd)
     EXPECT_EQ(errors.Seen(), std::vector<std::string>{"half done"});
 }
 
-TEST(NeverRaises, WithoutASinkTheErrorIsStillCounted)
+// With no sink, a program's swallowed errors reach standard error: the first
+// at once, those of the same second as a count, at the latest when the
+// program ends.
+TEST(NeverRaises, WithoutASinkTheErrorIsCountedAndToldOnStandardError)
 {
-    const std::uint64_t before = SwallowedErrorCount();
-    EXPECT_FALSE(NeverRaises([] { throw std::runtime_error("nobody listens"); }));
-    EXPECT_EQ(SwallowedErrorCount() - before, 1u);
+    const TAsideRun run = RunAside([] {
+        const std::uint64_t before = SwallowedErrorCount();
+        for (const char* what : {"nobody listens", "still nobody", "the last"})
+            NeverRaises([what] { throw std::runtime_error(what); });
+        return static_cast<int>(SwallowedErrorCount() - before);
+    });
+    EXPECT_EQ(run.Code, 3);
+    const std::string program = program_invocation_short_name;
+    EXPECT_EQ(run.Errors, program + ": 1 error swallowed since the last report, the last: nobody listens\n" + program +
+                              ": 2 errors swallowed since the last report\n");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // tmpfs where this process may mount one (root), otherwise the store's write
 // seam, which makes writing into the folder fail with the same errno. The
 // folder is made before anything is put into it; everything goes at the end.
-#include "app/FileStore.h"
+#include "platform/FileStore.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,31 +1,19 @@
-#include "app/FileStore.h"
+#include "platform/FileStore.h"
 
 #include "platform/Directories.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-TFileStamp StampFrom(const struct stat& AInfo)
-{
-    return {true, AInfo.st_dev, AInfo.st_ino, AInfo.st_size, AInfo.st_mtim};
-}
-
-TFileStamp StampOfOpen(int AFile)
-{
-    struct stat info {};
-    return ::fstat(AFile, &info) == 0 ? StampFrom(info) : TFileStamp{};
-}
 
 struct TInjectedWriteErrno {
     std::mutex Lock;
@@ -56,63 +44,54 @@ int InjectedErrnoFor(const std::string& APath)
     return RealFolder(ExtractFileDir(APath)) == injected.Folder ? injected.Errno : 0;
 }
 
-// Writes every byte, going on after partial writes and interruptions.
-int WriteAll(int AFile, std::string_view ABytes, int AInjectedErrno)
+// Writes every byte, unless a test made the folder fail.
+int WriteAllUnlessInjected(int AFile, std::string_view ABytes, int AInjectedErrno)
 {
-    constexpr std::size_t kChunk = std::size_t{1} << 30;
     if (AInjectedErrno && !ABytes.empty()) return AInjectedErrno;
-    while (!ABytes.empty()) {
-        const ssize_t written = ::write(AFile, ABytes.data(), std::min(ABytes.size(), kChunk));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        ABytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    return ::WriteAll(AFile, ABytes);
 }
 
 // Runs ACreate with fresh names beside ABeside until one is free; ACreate
-// answers false with errno set when it failed.
+// answers 0 or the errno of its failure.
 template <class F>
 int WithUniqueNameBeside(const std::string& ABeside, std::string& AName, F&& ACreate)
 {
     const std::string stem = ABeside + ".tmp" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         AName = stem + std::to_string(attempt);
-        if (ACreate(AName)) return 0;
-        if (errno != EEXIST) return errno;
+        const int error = ACreate(AName);
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
 
 // A new file beside ABeside holding what ASource hands over, flushed to the
-// disk and closed. On failure, or when ASource throws, nothing of it is left.
+// disk and closed; ATemp names it, or the name that could not be made. On
+// failure, or when ASource throws, nothing of it is left.
 int WriteTempBeside(const std::string& ABeside, const TByteSource& ASource, const struct stat* AMode,
                     std::string& ATemp, TFileStamp* AStamp = nullptr)
 {
-    int file = -1;
+    TRegularFile file;
     const int created = WithUniqueNameBeside(ABeside, ATemp, [&](const std::string& AName) {
-        file = ::open(AName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return file >= 0;
+        return file.Open(AName, O_WRONLY | O_CREAT | O_EXCL, 0666).Errno;
     });
     if (created) return created;
-    if (AMode) (void)::fchmod(file, AMode->st_mode & 07777); // best effort: keep the old file's mode
+    if (AMode) (void)::fchmod(file.Fd(), AMode->st_mode & 07777); // best effort: keep the old file's mode
     const int injected = InjectedErrnoFor(ATemp);
     int error = 0;
     try {
         ASource([&](std::string_view ABytes) {
-            if (!error) error = WriteAll(file, ABytes, injected);
+            if (!error) error = WriteAllUnlessInjected(file.Fd(), ABytes, injected);
             return error == 0;
         });
     } catch (...) {
-        ::close(file);
+        (void)file.Close(); // what it holds goes with it
         ::unlink(ATemp.c_str());
         throw;
     }
-    if (!error && ::fsync(file) != 0) error = errno;
-    if (!error && AStamp) *AStamp = StampOfOpen(file);
-    if (::close(file) != 0 && !error) error = errno;
+    if (!error && ::fsync(file.Fd()) != 0) error = errno;
+    if (!error && AStamp) *AStamp = file.Stamp();
+    if (const int closed = file.Close(); closed && !error) error = closed;
     if (error) ::unlink(ATemp.c_str());
     return error;
 }
@@ -122,25 +101,12 @@ TByteSource BytesOf(std::string_view ABytes)
     return [ABytes](const TByteSink& ASink) { ASink(ABytes); };
 }
 
-TReadResult ReadFailure(int AErrno, bool AOpened)
+TReplaceResult WriteFailure(int AErrno, const std::string& APath)
 {
-    TReadResult result;
+    TReplaceResult result;
     result.Errno = AErrno;
-    result.Opened = AOpened;
+    result.ErrorPath = APath;
     return result;
-}
-
-TFileResult WriteFailure(int AErrno)
-{
-    TFileResult result;
-    result.Errno = AErrno;
-    return result;
-}
-
-int NotRegularErrno(const struct stat& AInfo)
-{
-    if (S_ISREG(AInfo.st_mode)) return 0;
-    return S_ISDIR(AInfo.st_mode) ? EISDIR : kNotRegularFile;
 }
 
 bool LinksUnsupported(int AErrno)
@@ -148,32 +114,32 @@ bool LinksUnsupported(int AErrno)
     return AErrno == EPERM || AErrno == EOPNOTSUPP || AErrno == EMLINK || AErrno == ENOSYS || AErrno == EXDEV;
 }
 
-int CopyToTempBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
+TFileStatus CopyToTempBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
 {
     TFileBytes previous;
-    const TReadResult read = ReadWholeFile(APath, previous);
-    if (!read.Ok()) return read.Errno;
-    return WriteTempBeside(ABeside, BytesOf(previous.View()), nullptr, ATemp);
+    if (TReadResult read = ReadWholeFile(APath, previous); !read.Ok()) return {read.Errno, std::move(read.Path)};
+    if (const int error = WriteTempBeside(ABeside, BytesOf(previous.View()), nullptr, ATemp)) return {error, ATemp};
+    return {};
 }
 
 // Makes ATemp a second name of APath; where the file system has no hard
 // links, a copy of its bytes.
-int LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
+TFileStatus LinkOrCopyBeside(const std::string& APath, const std::string& ABeside, std::string& ATemp)
 {
     const int error = WithUniqueNameBeside(ABeside, ATemp, [&](const std::string& AName) {
-        return ::link(APath.c_str(), AName.c_str()) == 0;
+        return ::link(APath.c_str(), AName.c_str()) == 0 ? 0 : errno;
     });
-    if (!error) return 0;
-    if (!LinksUnsupported(error)) return error;
+    if (!error) return {};
+    if (!LinksUnsupported(error)) return {error, ATemp};
     return CopyToTempBeside(APath, ABeside, ATemp);
 }
 
 // Keeps the previous bytes of APath as ABackupPath; an older backup stays
-// when this fails.
+// when this fails. 0 or the errno of the failure.
 int KeepBackup(const std::string& APath, const std::string& ABackupPath)
 {
     std::string temp;
-    if (const int error = LinkOrCopyBeside(APath, ABackupPath, temp)) return error;
+    if (const TFileStatus kept = LinkOrCopyBeside(APath, ABackupPath, temp); !kept.Ok()) return kept.Errno;
     if (::rename(temp.c_str(), ABackupPath.c_str()) == 0) return 0;
     const int error = errno;
     ::unlink(temp.c_str());
@@ -181,14 +147,16 @@ int KeepBackup(const std::string& APath, const std::string& ABackupPath)
 }
 
 // Flushes the folder of APath, so the rename itself survives a crash.
-int SyncFolderOf(const std::string& APath)
+TFileStatus SyncFolderOf(const std::string& APath)
 {
-    const std::string folder = ExtractFileDir(APath);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno;
-    int error = ::fsync(dir) == 0 ? 0 : errno;
+    std::string folder = ExtractFileDir(APath);
+    if (folder.empty()) folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {errno, folder};
+    const int error = ::fsync(dir) == 0 ? 0 : errno;
     ::close(dir);
-    return error == EINVAL ? 0 : error; // file systems that cannot flush a folder
+    if (!error || error == EINVAL) return {}; // EINVAL: a file system that cannot flush a folder
+    return {error, folder};
 }
 
 // The file a symbolic link names, so the file is written through the link as
@@ -221,26 +189,6 @@ bool ProcessIsGone(pid_t APid)
 
 } // namespace
 
-bool TFileStamp::operator==(const TFileStamp& AOther) const
-{
-    if (!Exists || !AOther.Exists) return Exists == AOther.Exists;
-    return Device == AOther.Device && Inode == AOther.Inode && Size == AOther.Size &&
-           Modified.tv_sec == AOther.Modified.tv_sec && Modified.tv_nsec == AOther.Modified.tv_nsec;
-}
-
-TFileStamp StampOf(const std::string& APath)
-{
-    struct stat info {};
-    return ::stat(APath.c_str(), &info) == 0 ? StampFrom(info) : TFileStamp{};
-}
-
-std::string ErrnoText(int AErrno)
-{
-    if (AErrno == kNotRegularFile) return "это не обычный файл";
-    char buffer[256];
-    return ::strerror_r(AErrno, buffer, sizeof buffer);
-}
-
 void InjectWriteErrnoForTests(const std::string& AFolder, int AErrno)
 {
     TInjectedWriteErrno& injected = InjectedWriteErrno();
@@ -267,13 +215,13 @@ int RemoveStaleTemporaries(const std::string& APath)
     return removed;
 }
 
-int KeepCopyAs(const std::string& APath, const std::string& ANewPath)
+TFileStatus KeepCopyAs(const std::string& APath, const std::string& ANewPath)
 {
     // Through a symbolic link: the copy is of the file, not of the link.
-    if (::linkat(AT_FDCWD, APath.c_str(), AT_FDCWD, ANewPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (!LinksUnsupported(errno)) return errno;
+    if (::linkat(AT_FDCWD, APath.c_str(), AT_FDCWD, ANewPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    if (!LinksUnsupported(errno)) return {errno, ANewPath};
     std::string temp;
-    if (const int error = CopyToTempBeside(APath, ANewPath, temp)) return error;
+    if (TFileStatus copied = CopyToTempBeside(APath, ANewPath, temp); !copied.Ok()) return copied;
     // Never over a file that appeared meanwhile; a file system without that
     // kind of rename is asked first.
     int error = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, ANewPath.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
@@ -281,94 +229,59 @@ int KeepCopyAs(const std::string& APath, const std::string& ANewPath)
         error = ::access(ANewPath.c_str(), F_OK) == 0 ? EEXIST : 0;
         if (!error && ::rename(temp.c_str(), ANewPath.c_str()) != 0) error = errno;
     }
-    if (error) ::unlink(temp.c_str());
-    return error;
+    if (!error) return {};
+    ::unlink(temp.c_str());
+    return {error, ANewPath};
 }
 
-TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes)
-{
-    ABytes = {};
-    struct stat info {};
-    // Looked at before it is opened, so a FIFO or a device is never opened;
-    // the open cannot block either, should the path change meanwhile.
-    if (::stat(APath.c_str(), &info) != 0) return ReadFailure(errno, false);
-    if (const int kind = NotRegularErrno(info)) return ReadFailure(kind, false);
-    const int file = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) return ReadFailure(errno, false);
-    int error = ::fstat(file, &info) == 0 ? 0 : errno;
-    if (!error) {
-        if (const int kind = NotRegularErrno(info)) {
-            ::close(file);
-            return ReadFailure(kind, false);
-        }
-    }
-    std::size_t capacity = error ? 0 : static_cast<std::size_t>(info.st_size) + 1; // +1 sees the end at once
-    std::unique_ptr<char[]> data(new char[capacity ? capacity : 1]);
-    std::size_t size = 0;
-    while (!error) {
-        if (size == capacity) { // the file grew while being read
-            capacity = capacity * 2 + 4096;
-            std::unique_ptr<char[]> larger(new char[capacity]);
-            std::memcpy(larger.get(), data.get(), size);
-            data = std::move(larger);
-        }
-        const ssize_t got = ::read(file, data.get() + size, capacity - size);
-        if (got < 0) {
-            if (errno != EINTR) error = errno;
-        } else if (got == 0) {
-            break;
-        } else {
-            size += static_cast<std::size_t>(got);
-        }
-    }
-    const TFileStamp stamp = StampOfOpen(file);
-    if (::close(file) != 0 && !error) error = errno;
-    if (error) return ReadFailure(error, true);
-    ABytes.Data = std::move(data);
-    ABytes.Size = size;
-    return {0, true, stamp};
-}
-
-TFileResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath,
-                                const TBeforeReplace& ABeforeReplace)
+TReplaceResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath,
+                                   const TBeforeReplace& ABeforeReplace)
 {
     return ReplaceFileContentsFrom(APath, BytesOf(ABytes), ABackupPath, ABeforeReplace);
 }
 
-TFileResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
-                                    const std::string& ABackupPath, const TBeforeReplace& ABeforeReplace)
+TReplaceResult ReplaceFileContentsFrom(const std::string& APath, const TByteSource& ASource,
+                                       const std::string& ABackupPath, const TBeforeReplace& ABeforeReplace)
 {
     const std::string path = LinkTarget(APath);
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (!exists && errno != ENOENT) return WriteFailure(errno);
+    if (!exists && errno != ENOENT) return WriteFailure(errno, path);
     if (exists) {
-        if (const int kind = NotRegularErrno(target)) return WriteFailure(kind);
+        if (const int kind = NotRegularErrno(target)) return WriteFailure(kind, path);
     }
-    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(errno);
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(errno, path);
 
-    TFileResult result;
+    TReplaceResult result;
     result.StaleRemoved = RemoveStaleTemporaries(path);
     if (!ABackupPath.empty()) result.StaleRemoved += RemoveStaleTemporaries(ABackupPath);
     std::string temp;
     if (const int error = WriteTempBeside(path, ASource, exists ? &target : nullptr, temp, &result.Stamp)) {
         result.Errno = error;
+        result.ErrorPath = temp;
         return result;
     }
     if (ABeforeReplace) {
-        if (const int error = ABeforeReplace(path)) {
+        if (TFileStatus before = ABeforeReplace(path); !before.Ok()) {
             ::unlink(temp.c_str());
-            result.Errno = error;
+            result.Errno = before.Errno;
+            result.ErrorPath = std::move(before.Path);
             return result;
         }
     }
     const bool existsNow = ::access(path.c_str(), F_OK) == 0;
-    if (existsNow && !ABackupPath.empty()) result.BackupErrno = KeepBackup(path, ABackupPath);
+    if (existsNow && !ABackupPath.empty()) {
+        result.BackupErrno = KeepBackup(path, ABackupPath);
+        if (result.BackupErrno) result.BackupPath = ABackupPath;
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         result.Errno = errno;
+        result.ErrorPath = path;
         ::unlink(temp.c_str());
         return result;
     }
-    result.SyncErrno = SyncFolderOf(path);
+    TFileStatus synced = SyncFolderOf(path);
+    result.SyncErrno = synced.Errno;
+    result.SyncPath = std::move(synced.Path);
     return result;
 }

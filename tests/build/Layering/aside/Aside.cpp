@@ -1,0 +1,3 @@
+#include "aside/Aside.h"
+
+int AsideValue() { return Aside(); }

@@ -1,0 +1,3 @@
+#include "middle/Middle.h"
+
+int MiddleValue() { return Middle(); }

@@ -1,0 +1,3 @@
+#pragma once
+#include "base/Base.h"
+inline int Middle() { return Base() + 1; }

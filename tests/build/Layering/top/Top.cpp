@@ -1,0 +1,3 @@
+#include "top/Top.h"
+
+int TopValue() { return Top(); }

@@ -1,0 +1,3 @@
+#pragma once
+#include "middle/Middle.h"
+inline int Top() { return Middle() + 1; }
