@@ -32,8 +32,7 @@ private:
             FResult.Mark = {AResult.Props.SyncToken, AResult.Props.CTag};
             return Finish({});
         }
-        FPrincipal = AResult.Props.CurrentUserPrincipal;
-        if (!AResult.Props.IsCollection) return LookAtPrincipal();
+        if (!AResult.Props.IsCollection) return AskPrincipal();
         SearchIn(FCollection, false);
     }
 
@@ -47,25 +46,34 @@ private:
                     self->FResult.TaskCollections.push_back(
                         HrefUrl(self->FCollection, member.Hrefs.front()).toDisplayString(QUrl::RemoveUserInfo));
             if (!self->FResult.TaskCollections.isEmpty() || AIsLast) return self->NotTasks();
-            self->LookAtPrincipal();
+            self->AskPrincipal();
         });
     }
 
-    void LookAtPrincipal()
+    // The user's principal, then its calendar home, each on the same server.
+    void AskPrincipal()
     {
-        const QUrl principal = FPrincipal.isEmpty() ? QUrl() : HrefUrl(FCollection, FPrincipal);
-        if (principal.isEmpty() || !SameOrigin(principal, FCollection)) return NotTasks();
-        FTransport.Send(XmlRequest(TDavRequestKind::Propfind, "PROPFIND", principal, 0, HomePropfindBody()),
-                        [self = shared_from_this(), principal](const TDavReply& AReply) {
+        AskHref(FCollection, PrincipalPropfindBody(), &TDavProps::CurrentUserPrincipal, [this](const QUrl& APrincipal) {
+            AskHref(APrincipal, HomePropfindBody(), &TDavProps::CalendarHome,
+                    [this](const QUrl& AHome) { SearchIn(AHome, true); });
+        });
+    }
+
+    // The href in AProperty of AUrl's PROPFIND reply, resolved, to AThen;
+    // the search ends when there is none.
+    void AskHref(const QUrl& AUrl, QByteArray ABody, QString TDavProps::*AProperty,
+                 std::function<void(const QUrl&)> AThen)
+    {
+        FTransport.Send(XmlRequest(TDavRequestKind::Propfind, "PROPFIND", AUrl, 0, std::move(ABody)),
+                        [self = shared_from_this(), AUrl, AProperty, AThen](const TDavReply& AReply) {
                             TCalDavError ignored;
-                            const std::optional<TMultistatus> multistatus = MultistatusOf(AReply, ignored);
-                            QString home;
-                            if (multistatus)
+                            QString href;
+                            if (const std::optional<TMultistatus> multistatus = MultistatusOf(AReply, ignored))
                                 for (const TDavResponse& response : multistatus->Responses)
-                                    if (home.isEmpty()) home = response.Props.CalendarHome;
-                            const QUrl homeUrl = home.isEmpty() ? QUrl() : HrefUrl(principal, home);
-                            if (homeUrl.isEmpty() || !SameOrigin(homeUrl, self->FCollection)) return self->NotTasks();
-                            self->SearchIn(homeUrl, true);
+                                    if (href.isEmpty()) href = response.Props.*AProperty;
+                            const QUrl url = href.isEmpty() ? QUrl() : HrefUrl(AUrl, href);
+                            if (url.isEmpty() || !SameOrigin(url, self->FCollection)) return self->NotTasks();
+                            AThen(url);
                         });
     }
 
@@ -81,7 +89,6 @@ private:
     TDavTransport& FTransport;
     QUrl FCollection;
     std::function<void(const TConnectionCheck&)> FCallback;
-    QString FPrincipal;
     TConnectionCheck FResult;
 };
 

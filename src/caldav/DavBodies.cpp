@@ -58,8 +58,12 @@ QByteArray Propfind(std::initializer_list<TProp> AProps)
 
 QByteArray CollectionPropfindBody()
 {
-    return Propfind({TProp::ResourceType, TProp::Components, TProp::CTag, TProp::SyncToken, TProp::DisplayName,
-                     TProp::Principal});
+    return Propfind({TProp::ResourceType, TProp::Components, TProp::CTag, TProp::SyncToken, TProp::DisplayName});
+}
+
+QByteArray PrincipalPropfindBody()
+{
+    return Propfind({TProp::Principal});
 }
 
 QByteArray HomePropfindBody()

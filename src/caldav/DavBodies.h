@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-// PROPFIND of a collection's own properties: kind, components, tags, name,
-// and the principal for a server that has to be asked for the user's home.
+// PROPFIND of a collection's own properties: kind, components, tags, name.
 QByteArray CollectionPropfindBody();
+// PROPFIND of the user's principal (asked apart: a server without
+// authentication may answer it with 401).
+QByteArray PrincipalPropfindBody();
 // PROPFIND of where the user's calendars are (on a principal).
 QByteArray HomePropfindBody();
 // PROPFIND depth 1: every member's kind and ETag (and a calendar's components).

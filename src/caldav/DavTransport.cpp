@@ -184,8 +184,11 @@ void TDavTransport::Authenticate(QNetworkReply* AReply, QAuthenticator* AAuthent
         !SameOrigin(AReply->url(), FOptions.Origin))
         return;
     found->second.CredentialsGiven = true;
-    AAuthenticator->setUser(FOptions.User);
-    AAuthenticator->setPassword(FOptions.Password);
+    // Qt sends user and password as Latin-1, so a Cyrillic password would go
+    // out as "?"; handed over as the Latin-1 reading of their UTF-8 bytes,
+    // they go out as UTF-8, as browsers and servers expect (RFC 7617).
+    AAuthenticator->setUser(QString::fromLatin1(FOptions.User.toUtf8()));
+    AAuthenticator->setPassword(QString::fromLatin1(FOptions.Password.toUtf8()));
 }
 
 void TDavTransport::LogReply(const TRunning& ARunning, const TDavReply& AReply) const
