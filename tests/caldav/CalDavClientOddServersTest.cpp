@@ -2,7 +2,7 @@
 // not: a scripted server answers each request as the test says.
 #include "caldav/CalDavClient.h"
 
-#include "CalDavTestSupport.h"
+#include "EventLoopWait.h"
 #include "ScriptedDavServer.h"
 
 #include <gtest/gtest.h>

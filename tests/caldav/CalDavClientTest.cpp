@@ -3,7 +3,7 @@
 // steps.
 #include "caldav/CalDavClient.h"
 
-#include "CalDavTestSupport.h"
+#include "EventLoopWait.h"
 #include "DavPeer.h"
 #include "DavServer.h"
 #include "SilentListener.h"
@@ -235,6 +235,7 @@ TEST_P(TServerTest, WritesAreConditional)
     EXPECT_EQ(side.PutNew("task-1", "Again").Outcome, TWriteOutcome::PreconditionFailed);
 
     const QString etag = side.List().Changed.at(0).ETag;
+    EXPECT_EQ(created.ETag, etag) << "the server's ETag for the new item saves a fetch";
     const TWriteResult updated = side.PutUpdate(created.Href, etag, "task-1", "Вторая");
     ASSERT_EQ(updated.Outcome, TWriteOutcome::Done) << updated.Error.Detail.toStdString();
     EXPECT_EQ(side.PutUpdate(created.Href, etag, "task-1", "Stale").Outcome, TWriteOutcome::PreconditionFailed);

@@ -2,7 +2,7 @@
 // with a test keyring), and what happens where there is none.
 #include "caldav/SecretStore.h"
 
-#include "CalDavTestSupport.h"
+#include "EventLoopWait.h"
 #include "NoSessionBus.h"
 #include "PrivateKeyring.h"
 #include "TempDir.h"

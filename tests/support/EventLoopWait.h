@@ -1,12 +1,10 @@
 #pragma once
-// What the caldav tests share: Qt's event loop for a GoogleTest program, and
-// waiting on it for one asynchronous result (bounded, so a lost callback
-// fails the test instead of hanging it).
+// Qt's event loop for a GoogleTest or benchmark program, and waiting on it
+// for one asynchronous result (bounded, so a lost callback fails the test
+// instead of hanging it).
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
