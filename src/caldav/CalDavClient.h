@@ -68,8 +68,8 @@ public:
 private:
     void Write(const char* AVerb, const QString& AHref, const QByteArray& ACondition, const QByteArray& AValue,
                const QByteArray& ABody, TCallback<TWriteResult> ACallback);
-    // Calls ACallback with AResult from the event loop, unless the address
-    // itself is unusable (then with that error).
+    // True when the address is unusable: ACallback then gets that error from
+    // the event loop, and nothing is sent.
     template <class T>
     bool RefuseBadAddress(const TCallback<T>& ACallback);
 
