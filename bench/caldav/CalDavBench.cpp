@@ -1,11 +1,11 @@
 // The CalDAV client on one Radicale of the benchmark's own (127.0.0.1, a
 // temporary storage folder), side by side with python3-caldav in one run.
 //
-// BM_UploadClient / BM_UploadPythonCaldav: the first upload of the same 1,000
-// VTODOs into a new collection, by the client (If-None-Match, a few requests
-// on the wire at once) and by python3-caldav's save_todo (its own time for
-// the uploads, the interpreter's start left out). Goal: the client takes at
-// most python3-caldav's time.
+// BM_UploadSideBySide: the first upload of the same 1,000 VTODOs into a new
+// collection, by the client (If-None-Match, a few requests on the wire at
+// once) and by python3-caldav's save_todo (its own time for the uploads, the
+// interpreter's start left out), in alternating pairs. Goal: the client takes
+// at most python3-caldav's time (the median ratio of the pairs).
 //
 // BM_ListUnchanged: what a sync of 1,000 unchanged tasks costs the client
 // (the collection's properties; goal: at most 2 requests).
@@ -22,10 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,34 +82,59 @@ int UploadAll(TCalDavClient& AClient)
     });
 }
 
-void BM_UploadClient(benchmark::State& AState)
+// The client's upload into a new collection; its seconds.
+double UploadByClient(benchmark::State& AState)
 {
-    for (auto _ : AState) {
-        const std::string url = GWorld->NewCollection();
-        const auto started = std::chrono::steady_clock::now();
-        TCalDavClient client(Options(url));
-        const int written = UploadAll(client);
-        AState.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        if (written != kUploadCount) AState.SkipWithError("an upload failed");
-        AState.counters["requests"] = client.Counts().Total();
-        if (written == kUploadCount) GWorld->LastUpload = url;
-    }
+    const std::string url = GWorld->NewCollection();
+    const auto started = std::chrono::steady_clock::now();
+    TCalDavClient client(Options(url));
+    const int written = UploadAll(client);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (written != kUploadCount) AState.SkipWithError("an upload failed");
+    AState.counters["requests"] = client.Counts().Total();
+    if (written == kUploadCount) GWorld->LastUpload = url;
+    return seconds;
 }
 
-void BM_UploadPythonCaldav(benchmark::State& AState)
+// python3-caldav's upload of the same VTODOs into a new collection; its
+// seconds, or a negative number when it failed.
+double UploadByPeer(benchmark::State& AState, const std::filesystem::path& AFile)
+{
+    const TCommandResult result = TDavPeer(GWorld->NewCollection()).Upload(AFile);
+    if (!result.Succeeded()) AState.SkipWithError(("python3-caldav failed: " + result.Output).c_str());
+    return result.Succeeded() ? std::stod(result.Output) : -1;
+}
+
+// Both uploads in pairs, the order switched each time, so a machine that
+// gets busier or quieter during the run weighs on both alike. The time is
+// the client's; the ratio is the median of the pairs' ratios.
+void BM_UploadSideBySide(benchmark::State& AState)
 {
     std::string texts;
     for (int i = 0; i < kUploadCount; ++i) texts += Todo(i).toStdString() + "\n";
     const std::filesystem::path file = GWorld->Dir / "upload.ics-list";
     WriteBytes(file, texts);
+    std::vector<double> ratios;
+    double clientTotal = 0;
+    double peerTotal = 0;
     for (auto _ : AState) {
-        const TCommandResult result = TDavPeer(GWorld->NewCollection()).Upload(file);
-        if (!result.Succeeded()) {
-            AState.SkipWithError(("python3-caldav failed: " + result.Output).c_str());
-            break;
-        }
-        AState.SetIterationTime(std::stod(result.Output));
+        const bool clientFirst = ratios.size() % 2 == 0;
+        double peer = clientFirst ? 0 : UploadByPeer(AState, file);
+        const double client = UploadByClient(AState);
+        if (clientFirst) peer = UploadByPeer(AState, file);
+        if (peer <= 0) break;
+        AState.SetIterationTime(client);
+        clientTotal += client;
+        peerTotal += peer;
+        ratios.push_back(client / peer);
     }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    const double n = static_cast<double>(ratios.size());
+    AState.counters["client_s"] = clientTotal / n;
+    AState.counters["python3_caldav_s"] = peerTotal / n;
+    GWorld->Figures["first upload of 1,000: the client's time over python3-caldav's, median of " +
+                    std::to_string(ratios.size()) + " pairs (goal <= 1)"] = ratios[ratios.size() / 2];
 }
 
 // A collection of 1,000 items and the client's mark after a first sync:
@@ -183,8 +210,7 @@ void BM_FetchChanged(benchmark::State& AState)
                     std::to_string((changed + 99) / 100) + ")"] = fetches;
 }
 
-BENCHMARK(BM_UploadClient)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadPythonCaldav)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadSideBySide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListUnchanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchChanged)->Arg(1)->Arg(100)->Arg(250)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -199,11 +225,7 @@ int main(int argc, char** argv)
     }
     TBenchWorld world;
     GWorld = &world;
-    return RunBenchmarksWithRatios(
-        argc, argv,
-        {{"first upload of 1,000: the client's time over python3-caldav's (goal <= 1)", "BM_UploadClient",
-          "BM_UploadPythonCaldav"}},
-        [&] {
-            for (const auto& [label, value] : world.Figures) std::printf("%s = %.0f\n", label.c_str(), value);
-        });
+    return RunBenchmarksWithRatios(argc, argv, {}, [&] {
+        for (const auto& [label, value] : world.Figures) std::printf("%s = %.3f\n", label.c_str(), value);
+    });
 }
