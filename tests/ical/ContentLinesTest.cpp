@@ -2,6 +2,8 @@
 // line, whatever it holds.
 #include "ical/ContentLines.h"
 
+#include "IcalTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +23,9 @@ TEST_P(FoldRoundTrip, FoldedTextUnfoldsToTheSameLine)
     for (std::size_t end; (end = folded.find("\r\n", start)) != std::string::npos; start = end + 2) {
         EXPECT_LE(end - start, 75u) << "a folded line is longer than 75 octets";
         const std::size_t first = start == 0 ? 0 : start + 1; // after the continuation's blank
-        if (first < end) EXPECT_NE(static_cast<unsigned char>(folded[first]) & 0xC0, 0x80) << "cut inside a character";
+        if (first < end) {
+            EXPECT_NE(static_cast<unsigned char>(folded[first]) & 0xC0, 0x80) << "cut inside a character";
+        }
     }
     EXPECT_EQ(start, folded.size()) << "the text ends with CR LF";
     EXPECT_EQ(UnfoldContentLines(folded), TContentLines{GetParam().Line});
@@ -44,11 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFoldCase{"long Cyrillic, never cut inside a character", kLongCyrillic},
                     TFoldCase{"emoji", "SUMMARY:Milk 🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛🥛"},
                     TFoldCase{"empty value", "X-EMPTY:"}),
-    [](const testing::TestParamInfo<TFoldCase>& AInfo) {
-        std::string name;
-        for (const char c : std::string(AInfo.param.Meaning)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<TFoldCase>& AInfo) { return RowName(AInfo.param.Meaning); });
 
 TEST(UnfoldContentLines, JoinsContinuationsOfEveryLineEndAndSkipsWhatIsNoLine)
 {
