@@ -14,6 +14,19 @@ TLineRole RoleOf(std::string_view ALine)
     return TLineRole::Property;
 }
 
+// How deep components nest between a BEGIN line and its END line.
+int DepthWithin(const TContentLines& ALines, std::size_t ABegin, std::size_t AEnd)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (std::size_t i = ABegin; i <= AEnd; ++i) {
+        const TLineRole role = RoleOf(ALines[i]);
+        if (role == TLineRole::Begin) deepest = std::max(deepest, ++depth);
+        if (role == TLineRole::End) --depth;
+    }
+    return deepest;
+}
+
 } // namespace
 
 std::string ComponentNameOf(std::string_view ALine)
@@ -36,21 +49,25 @@ std::vector<TComponentPart> PartsOf(const TContentLines& ALines, std::size_t AFi
             continue;
         }
         if (role == TLineRole::End) continue; // stray
-        // A nested component: to the END that brings the depth back.
         const std::size_t begin = i;
-        int depth = 1;
-        int deepest = 1;
-        for (++i; i < AEnd && depth > 0; ++i) {
-            const TLineRole inner = RoleOf(ALines[i]);
-            if (inner == TLineRole::Begin) deepest = std::max(deepest, ++depth);
-            if (inner == TLineRole::End) --depth;
-        }
-        --i; // the loop's own step comes next
-        if (depth > 0) break; // no END: what follows belonged to it
+        i = EndOfComponent(ALines, begin);
+        if (i >= AEnd) break; // no END: what follows belonged to it
         std::string name = ComponentNameOf(ALines[begin]);
-        if (deepest <= kMaxComponentDepth && !name.empty()) parts.push_back({std::move(name), begin, i});
+        if (DepthWithin(ALines, begin, i) <= kMaxComponentDepth && !name.empty())
+            parts.push_back({std::move(name), begin, i});
     }
     return parts;
+}
+
+std::size_t EndOfComponent(const TContentLines& ALines, std::size_t ABegin)
+{
+    int depth = 1;
+    for (std::size_t i = ABegin + 1; i < ALines.size(); ++i) {
+        const TLineRole role = RoleOf(ALines[i]);
+        if (role == TLineRole::Begin) ++depth;
+        if (role == TLineRole::End && --depth == 0) return i;
+    }
+    return ALines.size();
 }
 
 std::vector<TComponentPart> PartsOf(const TContentLines& ALines, const TComponentPart& APart)

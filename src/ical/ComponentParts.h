@@ -28,6 +28,10 @@ std::vector<TComponentPart> PartsOf(const TContentLines& ALines, std::size_t AFi
 // The parts of the component APart, between its BEGIN and END lines.
 std::vector<TComponentPart> PartsOf(const TContentLines& ALines, const TComponentPart& APart);
 
+// The END line of the component whose BEGIN line is ALines[ABegin] (by depth),
+// or ALines.size() when it has none.
+std::size_t EndOfComponent(const TContentLines& ALines, std::size_t ABegin);
+
 // The lines of a component part, BEGIN and END included.
 TContentLines LinesOf(const TContentLines& ALines, const TComponentPart& APart);
 

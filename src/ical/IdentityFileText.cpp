@@ -98,15 +98,15 @@ TTaskIdentity ReadEntry(const TContentLines& ALines, const TComponentPart& AEntr
     return identity;
 }
 
-// The VCALENDAR that says it is an identity file.
-const TComponentPart* IdentityCalendar(const TContentLines& ALines, const std::vector<TComponentPart>& AParts)
+// The parts of the identity file's VCALENDAR: the first line opens it, and
+// one of its properties says what it is. A file cut short keeps its whole entries.
+std::vector<TComponentPart> IdentityCalendarParts(const TContentLines& ALines)
 {
-    for (const TComponentPart& part : AParts) {
-        if (!part.Is("VCALENDAR")) continue;
-        for (const TComponentPart& inner : PartsOf(ALines, part))
-            if (!inner.IsComponent() && HasName(ALines[inner.First], kFormat)) return &part;
-    }
-    return nullptr;
+    if (ALines.empty() || !HasName(ALines.front(), "BEGIN") || ComponentNameOf(ALines.front()) != "VCALENDAR") return {};
+    std::vector<TComponentPart> parts = PartsOf(ALines, 1, EndOfComponent(ALines, 0));
+    for (const TComponentPart& part : parts)
+        if (!part.IsComponent() && HasName(ALines[part.First], kFormat)) return parts;
+    return {};
 }
 
 // ---- writing ----------------------------------------------------------------
@@ -150,10 +150,8 @@ TIdentityFile ReadIdentityFile(std::string_view AText)
 {
     TIdentityFile file;
     const TContentLines lines = UnfoldContentLines(AText);
-    const TComponentPart* calendar = IdentityCalendar(lines, PartsOf(lines, 0, lines.size()));
-    if (!calendar) return file;
     std::set<std::string> uids;
-    for (const TComponentPart& part : PartsOf(lines, *calendar)) {
+    for (const TComponentPart& part : IdentityCalendarParts(lines)) {
         const bool listed = part.Is(kListed);
         if (listed || part.Is(kUnlisted)) {
             TTaskIdentity identity = ReadEntry(lines, part);
