@@ -58,6 +58,30 @@ std::string TzidOf(icalproperty* AProperty)
     return text ? text : "";
 }
 
+// libical opens the zone data file named by a zone it does not list, so a TZID
+// from outside must be a zone name and never a path: letters, digits, '_',
+// '-' and '+' in parts between single slashes.
+bool IsZoneName(std::string_view AName)
+{
+    if (AName.empty() || AName.size() > 64 || AName.front() == '/' || AName.back() == '/') return false;
+    char previous = '/';
+    for (const char c : AName) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == '+';
+        if (!plain && !(c == '/' && previous != '/')) return false;
+        previous = c;
+    }
+    return true;
+}
+
+// A TZID as libical-based programs write them names the same zones.
+std::string_view WithoutLibicalPrefix(std::string_view ATzid)
+{
+    for (const std::string_view prefix : {"/freeassociation.sourceforge.net/Tzfile/", "/freeassociation.sourceforge.net/"})
+        if (ATzid.substr(0, prefix.size()) == prefix) return ATzid.substr(prefix.size());
+    return ATzid;
+}
+
 } // namespace
 
 TZoneTable::TZoneTable(const std::vector<TContentLines>& AZones)
@@ -83,8 +107,8 @@ icaltimezone* TZoneTable::Find(const std::string& ATzid) const
         if (name == ATzid) return zone.get();
     if (ATzid.empty()) return nullptr;
     if (SameNameIgnoringCase(ATzid, "UTC")) return icaltimezone_get_utc_timezone();
-    if (ATzid.front() == '/') return icaltimezone_get_builtin_timezone_from_tzid(ATzid.c_str());
-    return icaltimezone_get_builtin_timezone(ATzid.c_str());
+    const std::string location(WithoutLibicalPrefix(ATzid));
+    return IsZoneName(location) ? icaltimezone_get_builtin_timezone(location.c_str()) : nullptr;
 }
 
 TIcalDate ReadDate(icalproperty* AProperty, const TZoneTable& AZones)

@@ -20,7 +20,8 @@ struct TDateForm {
 };
 
 // The zones a VTODO's TZIDs may name: the VTIMEZONE components that came with
-// it first, then the zones libical knows by name (the system's zone data).
+// it first, then the zones libical knows by name (the system's zone data); a
+// TZID that is no zone name (a path) names none.
 class TZoneTable {
 public:
     explicit TZoneTable(const std::vector<TContentLines>& AZones);

@@ -34,12 +34,15 @@ TIcalComponentPtr ParseComponent(const TContentLines& ALines, std::size_t AFirst
         TIcalComponentPtr done(AddLine(parser.get(), ALines[i]));
         if (done && !result) result = std::move(done);
     }
-    if (!result) result.reset(icalparser_clean(parser.get()));
+    // Lines that leave a component open give nothing: what libical holds of
+    // them goes with the parser (its own cleaning would hand out a component
+    // it also frees).
     return result;
 }
 
 TIcalPropertyPtr ParseProperty(std::string_view ALine)
 {
+    if (HasName(ALine, "BEGIN") || HasName(ALine, "END")) return nullptr; // no property: it would open or close the holder
     const TContentLines lines{"BEGIN:X-ZM-LINE", std::string(ALine), "END:X-ZM-LINE"};
     const TIcalComponentPtr holder = ParseComponent(lines, 0, lines.size() - 1);
     if (!holder) return nullptr;

@@ -81,7 +81,8 @@ TEST(ReadCalendar, DamagedTextsNeverCrash)
     std::mt19937 random(20240501);
     std::vector<std::string> texts = {"END:VTODO\r\nEND:VCALENDAR\r\nBEGIN:VTODO\r\nEND:VALARM\r\nEND:VTODO\r\n",
                                       "BEGIN:VTODO\r\nDTSTART;TZID=:x\r\nDUE;VALUE=DATE:2024\r\n;:\r\n:\r\nEND:VTODO\r\n",
-                                      std::string(100000, 'A'), std::string("BEGIN:VTODO\r\n\0\0\0\r\nEND:VTODO", 27)};
+                                      std::string(100000, 'A'), std::string("BEGIN:VTODO\r\n\0\0\0\r\nEND:VTODO", 27),
+                                      "BEGIN:VTODO\r\nBEGIN:X;TZID=Europe/Berlin:Y\r\nEND:X\r\nEND:VTODO\r\n"};
     for (int i = 0; i < 200; ++i) {
         std::string text = good.substr(0, random() % good.size());
         for (int flips = random() % 20; flips-- > 0 && !text.empty();) text[random() % text.size()] = static_cast<char>(random());

@@ -3,8 +3,16 @@
 #include "ical/TodoMapping.h"
 
 #include "IcalTestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"UTC converted to local time", Todo({"DTSTART:20240108T090000Z"}), {u"", u"", u"", At(2024, 1, 8, 12), 0}},
         TReadCase{"a zone the system knows", Todo({"DUE;TZID=Europe/Berlin:20240708T090000"}),
                   {u"", u"", u"", 0, At(2024, 7, 8, 10)}},
+        TReadCase{"a zone as libical-based programs name it",
+                  Todo({"DUE;TZID=/freeassociation.sourceforge.net/Europe/Berlin:20240708T090000"}),
+                  {u"", u"", u"", 0, At(2024, 7, 8, 10)}},
         TReadCase{"a zone the calendar defines", Todo({"DTSTART;TZID=Custom/Plus5:20240108T090000"}, {kPlus5Zone}),
                   {u"", u"", u"", At(2024, 1, 8, 7), 0}},
         TReadCase{"a zone nobody defines keeps its wall time", Todo({"DTSTART;TZID=Nowhere/Land:20240108T090000"}),
@@ -85,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"cancelled is not listed", Todo({"STATUS:CANCELLED"}), {}, false},
         TReadCase{"in process is listed", Todo({"STATUS:IN-PROCESS"}), {}, true}),
     [](const testing::TestParamInfo<TReadCase>& AInfo) { return RowName(AInfo.param.Meaning); });
+
+// libical opens the zone file a TZID names: a TZID from outside is a zone
+// name, never a path. A FIFO would hold the open until someone writes.
+TEST_F(TodoMapping, AZoneNameIsNeverAPath)
+{
+    const TempDir folder;
+    const std::string fifo = (folder / "zone").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& tzid : {"../../../../../../.." + fifo, "/freeassociation.sourceforge.net/../../../../../.." + fifo,
+                                    "Europe/../../../../../../.." + fifo}) {
+        std::atomic<bool> done{false};
+        TTodoReading reading;
+        std::thread reader([&] {
+            reading = ReadTodo(Todo({"DTSTART;TZID=\"" + tzid + "\":20240108T090000"}));
+            done = true;
+        });
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool opened = !done;
+        if (opened) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the reader go
+        reader.join();
+        EXPECT_FALSE(opened) << tzid;
+        EXPECT_EQ(reading.Fields.DateTimeStart, At(2024, 1, 8, 9)) << "read as a zone nobody defines";
+    }
+    EXPECT_EQ(ReadTodo(Todo({"DTSTART;TZID=America/Argentina/Buenos_Aires:20240108T090000"})).Fields.DateTimeStart,
+              At(2024, 1, 8, 15));
+    EXPECT_EQ(ReadTodo(Todo({"DTSTART;TZID=Etc/GMT+3:20240108T090000"})).Fields.DateTimeStart, At(2024, 1, 8, 15));
+}
 
 TEST_F(TodoMapping, AnythingButAVTodoReadsAsNothing)
 {
