@@ -38,6 +38,8 @@ struct TTodoReading {
 TTodoReading ReadTodo(const TVTodo& ATodo);
 
 // The VTODO to write for a task: ALastKnown with the fields the user changed
-// replaced, or, without one, a new VTODO (a new UID, DTSTAMP at AStamp, the
-// task's non-empty fields). A VTODO without UID gets a new one.
-TVTodo WriteTodo(const TTaskFields& ATask, const TVTodo* ALastKnown, std::time_t AStamp = std::time(nullptr));
+// replaced, or, without one, a new VTODO (UID AUid, or a new one when it is
+// empty; DTSTAMP at AStamp; the task's non-empty fields). A last known VTODO
+// keeps its own UID, and gets a new one when it has none.
+TVTodo WriteTodo(const TTaskFields& ATask, const TVTodo* ALastKnown, const std::string& AUid = {},
+                 std::time_t AStamp = std::time(nullptr));

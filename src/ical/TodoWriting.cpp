@@ -66,11 +66,11 @@ std::string UidLine(const std::string& AUid)
     return LineOf(TIcalPropertyPtr(icalproperty_new_uid(AUid.c_str())));
 }
 
-TVTodo NewTodo(std::time_t AStamp)
+TVTodo NewTodo(const std::string& AUid, std::time_t AStamp)
 {
     icaltimetype stamp = icaltime_from_timet_with_zone(AStamp, 0, icaltimezone_get_utc_timezone());
     stamp.zone = icaltimezone_get_utc_timezone();
-    return {{"BEGIN:VTODO", UidLine(NewUid()), LineOf(TIcalPropertyPtr(icalproperty_new_dtstamp(stamp))), "END:VTODO"},
+    return {{"BEGIN:VTODO", UidLine(AUid.empty() ? NewUid() : AUid), LineOf(TIcalPropertyPtr(icalproperty_new_dtstamp(stamp))), "END:VTODO"},
             {}};
 }
 
@@ -149,9 +149,9 @@ std::pair<TDateOut, TDateOut> DatesOut(const TTaskFields& ATask, const TTodoView
 
 } // namespace
 
-TVTodo WriteTodo(const TTaskFields& ATask, const TVTodo* ALastKnown, std::time_t AStamp)
+TVTodo WriteTodo(const TTaskFields& ATask, const TVTodo* ALastKnown, const std::string& AUid, std::time_t AStamp)
 {
-    TVTodo todo = ALastKnown && IsVTodo(*ALastKnown) ? *ALastKnown : NewTodo(AStamp);
+    TVTodo todo = ALastKnown && IsVTodo(*ALastKnown) ? *ALastKnown : NewTodo(AUid, AStamp);
     const TZoneTable zones(todo.Zones);
     const TTodoView view = ViewOf(todo, zones);
     TOwnLines lines(todo.Lines);

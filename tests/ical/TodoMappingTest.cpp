@@ -213,14 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TodoMapping, ANewTaskGetsANewVTodoWithItsValues)
 {
     const TTaskFields task{u"Дом", u"Купить хлеб", u"Белый, нарезной", At(2024, 5, 1, 10), At(2024, 5, 1, 11)};
-    const TVTodo written = WriteTodo(task, nullptr, 1714557600); // 2024-05-01 10:00:00 UTC
-    ASSERT_EQ(written.Lines.size(), 9u);
-    EXPECT_EQ(written.Lines[0], "BEGIN:VTODO");
-    EXPECT_EQ(written.Lines[1].substr(0, 4), "UID:");
-    EXPECT_EQ(TContentLines(written.Lines.begin() + 2, written.Lines.end()),
-              (TContentLines{"DTSTAMP:20240501T100000Z", "SUMMARY:Купить хлеб", "DESCRIPTION:Белый\\, нарезной",
+    const TVTodo written = WriteTodo(task, nullptr, "the-task's-uid", 1714557600); // 2024-05-01 10:00:00 UTC
+    EXPECT_EQ(written.Lines,
+              (TContentLines{"BEGIN:VTODO", "UID:the-task's-uid", "DTSTAMP:20240501T100000Z", "SUMMARY:Купить хлеб", "DESCRIPTION:Белый\\, нарезной",
                              "DTSTART:20240501T100000", "DUE:20240501T110000", "X-ZM-NAME:Дом", "END:VTODO"}));
     EXPECT_EQ(ReadTodo(written).Fields, task);
+    EXPECT_EQ(UidOf(WriteTodo(task, nullptr)).size(), 36u) << "a new UID when none is given";
 }
 
 TEST_F(TodoMapping, AVTodoWithoutUidGetsANewOne)
