@@ -305,6 +305,7 @@ TEST_F(LogSystemTest, MismatchedFormatSendsNothing)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
+    ASSERT_TRUE(document->WaitSent(kWait)); // the fakes record one join at a time
     TClient_LogSystem client(LogServiceBit(smWork), 5, "x");
 
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%d", {u"text"}), -1);
@@ -386,6 +387,7 @@ TEST_F(LogSystemTest, AddNodeHandsTheTextToOnAddToLogAndCreatesNoEntry)
     EXPECT_EQ(texts, std::vector<std::string>{WideToAnsi(u"100% сделано %d")})
         << "the text is an argument, never a format";
     EXPECT_EQ(document->FindNode(9), nullptr);
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_TRUE(FWorld.CallsOf("ToLog").empty()) << "entries do not go to the service";
 }
 
