@@ -8,13 +8,7 @@
 # ZM_DBUS_FILES_SCRIPT, ZM_SERVERS (the build's server programs), ZM_STAGE
 # (a folder of the build tree for the files before they are installed).
 
-function(zm_installed_dir out dir)
-    if(IS_ABSOLUTE "${dir}")
-        set(${out} "${dir}" PARENT_SCOPE)
-    else()
-        set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake")
 
 # A path as one argument of a desktop entry's Exec key: as it stands when it
 # holds only plain characters, otherwise quoted, with the entry's quoting and

@@ -15,15 +15,17 @@ ZM_RUN_PACKAGES=(
 # GoogleTest and Google Benchmark, clang with the fuzzer runtime, the XML
 # libraries the benchmarks compare with, the validators of the desktop entry
 # and the metainfo, what cpack needs for the Debian package (dpkg-shlibdeps,
-# file), and a window manager with the X tools the desktop session test
-# drives the program with.
+# file) and lintian, which checks it, a window manager with the X tools the
+# desktop session test drives the program with, and a real notification
+# server for the reminders' notices.
 ZM_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libtinyxml2-dev
     desktop-file-utils appstream
-    dpkg-dev file
+    dpkg-dev file lintian
     openbox xdotool x11-utils x11-xkb-utils xclip
+    dunst
 )
 ZM_PACKAGES=("${ZM_RUN_PACKAGES[@]}" "${ZM_TEST_PACKAGES[@]}")
 

@@ -71,9 +71,9 @@ bool TryParseBlankedCount(std::string_view AText, std::int32_t& ACount)
 
 // A file may come from another locale or machine: read leniently, so its
 // records are listed wherever they were written.
-bool TryDateTimeText(std::string_view AText, TDateTime& AValue)
+TDateTimeForm ReadDateTimeText(std::string_view AText, TDateTime& AValue)
 {
-    return !AText.empty() && TryStrToDateTimeLenient(AText, AValue);
+    return AText.empty() ? TDateTimeForm::None : ReadStoredDateTime(AText, AValue);
 }
 
 using TRecordLines = std::array<std::string_view, kRecordLines>;
@@ -89,11 +89,15 @@ bool WidenLine(std::u16string& AOut, std::string_view ALine)
 
 enum class TRecordLoad { Loaded, LoadedAltered, NotLoaded };
 
-// A task from one record's lines; NotLoaded when a date-time does not convert.
-TRecordLoad LoadRecord(const TRecordLines& ALines, TAITaskList& AList)
+// A task from one record's lines; NotLoaded when a date-time does not
+// convert. AOtherLocale tells whether a date-time was in another locale's form.
+TRecordLoad LoadRecord(const TRecordLines& ALines, TAITaskList& AList, bool& AOtherLocale)
 {
     TDateTime start = 0, end = 0;
-    if (!TryDateTimeText(ALines[4], start) || !TryDateTimeText(ALines[5], end)) return TRecordLoad::NotLoaded;
+    const TDateTimeForm startForm = ReadDateTimeText(ALines[4], start);
+    const TDateTimeForm endForm = startForm == TDateTimeForm::None ? startForm : ReadDateTimeText(ALines[5], end);
+    if (endForm == TDateTimeForm::None) return TRecordLoad::NotLoaded;
+    AOtherLocale = startForm == TDateTimeForm::OtherLocale || endForm == TDateTimeForm::OtherLocale;
     std::u16string name, title, description;
     bool exact = WidenLine(name, ALines[1]);
     exact = WidenLine(title, ALines[2]) && exact;
@@ -118,8 +122,10 @@ bool HoldsData(const TRecordLines& ALines)
 
 TTaskFile::TTaskFile(std::string APath) : FPath(std::move(APath)) {}
 
-bool TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded)
+TTaskFileParse TTaskFile::ParseText(std::string_view AText, TAITaskList& AList,
+                                    std::vector<TTaskFileRecord>& AUnloaded)
 {
+    TTaskFileParse parse;
     bool repaired = AText.starts_with(kByteOrderMark);
     if (repaired) AText.remove_prefix(kByteOrderMark.size());
     TLineReader reader(AText);
@@ -140,13 +146,16 @@ bool TTaskFile::ParseText(std::string_view AText, TAITaskList& AList, std::vecto
         for (std::string_view& line : lines) line = reader.Next();
         if (!HoldsData(lines)) continue;
         repaired = repaired || record >= count;
-        const TRecordLoad load = LoadRecord(lines, AList);
+        bool otherLocale = false;
+        const TRecordLoad load = LoadRecord(lines, AList, otherLocale);
         repaired = repaired || load == TRecordLoad::LoadedAltered;
+        parse.OtherLocaleForms += otherLocale;
         if (load != TRecordLoad::NotLoaded) continue;
         TTaskFileRecord& kept = AUnloaded.emplace_back();
         std::copy(lines.begin(), lines.end(), kept.begin());
     }
-    return repaired;
+    parse.Repaired = repaired;
+    return parse;
 }
 
 std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
@@ -167,7 +176,9 @@ TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
         if (read.Errno != ENOENT && read.Errno != ENOTDIR) FUnreadable = report.Errno = read.Errno;
         return report;
     }
-    report.Repaired = ParseText(bytes.View(), AList, FUnloaded);
+    const TTaskFileParse parse = ParseText(bytes.View(), AList, FUnloaded);
+    report.Repaired = parse.Repaired;
+    report.OtherLocaleForms = parse.OtherLocaleForms;
     report.Unloaded = FUnloaded.size();
     if (report.Repaired) {
         report.DamagedCopyErrno = WithFreeName(FPath + ".damaged-" + FileNameTimeStamp(), "", report.DamagedCopyPath,

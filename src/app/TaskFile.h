@@ -25,7 +25,16 @@ struct TTaskLoadReport {
     std::string DamagedCopyPath; // the repaired file as it was, kept beside it
     int DamagedCopyErrno = 0;    // why it could not be kept
     std::size_t Unloaded = 0;    // records kept on disk but not listed
-    bool Clean() const { return !Errno && !Repaired && !Unloaded; }
+    // Records listed whose date-times were in another locale's form (en_US,
+    // C): the next save writes them in this locale's.
+    std::size_t OtherLocaleForms = 0;
+    bool Clean() const { return !Errno && !Repaired && !Unloaded && !OtherLocaleForms; }
+};
+
+// What reading a file's text found besides its tasks.
+struct TTaskFileParse {
+    bool Repaired = false; // the text was not in order and was read by its records
+    std::size_t OtherLocaleForms = 0;
 };
 
 // What one save did.
@@ -70,9 +79,9 @@ public:
     // The records Load could not turn into tasks, in file order.
     const std::vector<TTaskFileRecord>& Unloaded() const { return FUnloaded; }
 
-    // The text form on its own, for the store and its tests. ParseText
-    // answers whether the text was repaired.
-    static bool ParseText(std::string_view AText, TAITaskList& AList, std::vector<TTaskFileRecord>& AUnloaded);
+    // The text form on its own, for the store and its tests.
+    static TTaskFileParse ParseText(std::string_view AText, TAITaskList& AList,
+                                    std::vector<TTaskFileRecord>& AUnloaded);
     // Made afresh, with nothing kept.
     static std::string BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
 

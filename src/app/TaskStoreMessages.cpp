@@ -39,6 +39,14 @@ QString UnloadedText(const TTaskLoadReport& AReport)
         .arg(static_cast<qulonglong>(AReport.Unloaded));
 }
 
+QString OtherLocaleText(const TTaskLoadReport& AReport)
+{
+    return QStringLiteral("Записей с датами в форме других региональных настроек: %1 (например, 12/15/2026 "
+                          "13:05:00 — месяц, день, год); они прочитаны в этой форме. Проверьте даты этих заданий: "
+                          "при следующей записи файл получит форму текущих региональных настроек.")
+        .arg(static_cast<qulonglong>(AReport.OtherLocaleForms));
+}
+
 } // namespace
 
 QString LoadReportText(const TTaskLoadReport& AReport, const std::string& AFullPath,
@@ -48,6 +56,7 @@ QString LoadReportText(const TTaskLoadReport& AReport, const std::string& AFullP
     if (AReport.Errno) parts << UnreadableText(AReport, AFullPath, AEmergencyFolder);
     if (AReport.Repaired) parts << RepairedText(AReport, AFullPath);
     if (AReport.Unloaded) parts << UnloadedText(AReport);
+    if (AReport.OtherLocaleForms) parts << OtherLocaleText(AReport);
     return parts.join(QStringLiteral("\n\n"));
 }
 

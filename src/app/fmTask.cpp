@@ -75,13 +75,22 @@ TFormTask::TFormTask(QWidget* AOwner) : QDialog(AOwner)
     btCancel = Place<QPushButton>(this, "btCancel", 144, 120, 75, 25);
     btOk->setText(QStringLiteral("Ok"));
     btCancel->setText(QStringLiteral("Cancel"));
-    // Neither button is the default one: Enter in an edit box confirms nothing.
-    btOk->setAutoDefault(false);
-    btCancel->setAutoDefault(false);
+    // Enter in any field confirms; a button that has the focus takes Enter
+    // itself, so Enter on Отмена cancels.
+    btOk->setDefault(true);
+    btOk->setAutoDefault(true);
+    btCancel->setAutoDefault(true);
 
     const TDateTime designed = EncodeDate(2005, 6, 4);
     DateTimePickerStart->SetDateTime(designed);
     DateTimePickerEnd->SetDateTime(designed);
+
+    // The labels name their fields, for screen readers too.
+    lbName->setBuddy(EditName);
+    lbTitle->setBuddy(EditTitle);
+    lbComent->setBuddy(EditComent);
+    lbDTStart->setBuddy(DateTimePickerStart);
+    lbDTEnd->setBuddy(DateTimePickerEnd);
 
     QWidget::setTabOrder(EditName, EditTitle);
     QWidget::setTabOrder(EditTitle, EditComent);

@@ -1,5 +1,6 @@
 // ZM_Tasks: the application object, the main window and the message loop.
 #include "ApplicationIcon.h"
+#include "CommandLineHelp.h"
 #include "DataHome.h"
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
@@ -10,12 +11,19 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
 #include <exception>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
+    // Before the application object: the help needs no display.
+    if (AsksForHelp(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
     // Ties the window to the installed menu entry (its icon and name in the

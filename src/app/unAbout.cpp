@@ -3,12 +3,13 @@
 #include "AnsiShown.h"
 #include "AppSettings.h"
 #include "ApplicationIcon.h"
+#include "LinkLabel.h"
 #include "platform/VersionInfo.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +135,7 @@ void TfmAbout::CreateControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(Panel1->contentsRect());
     Image1->setAlignment(Qt::AlignCenter);
+    Image1->setAccessibleName(QStringLiteral("Значок программы"));
 
     lbName = new QLabel(this);
     lbName->setObjectName(QStringLiteral("lbName"));
@@ -151,7 +153,7 @@ void TfmAbout::CreateControls()
     lbCopyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbCopyright->setWordWrap(true);
 
-    lbWWW = new QLabel(this);
+    lbWWW = new TLinkLabel(this);
     lbWWW->setObjectName(QStringLiteral("lbWWW"));
     lbWWW->move(4, 85);
     QFont linkFont = lbWWW->font();
@@ -160,8 +162,7 @@ void TfmAbout::CreateControls()
     QPalette linkPalette = lbWWW->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
     lbWWW->setPalette(linkPalette);
-    lbWWW->setCursor(Qt::PointingHandCursor);
-    lbWWW->installEventFilter(this);
+    connect(lbWWW, &TLinkLabel::Activated, this, &TfmAbout::lbWWWClick);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -172,6 +173,8 @@ void TfmAbout::CreateControls()
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(234, 106, 75, 25);
     BitBtn1->setDefault(true);
+    // The box opens with OK in the focus, so Enter closes it; Tab reaches the link.
+    BitBtn1->setFocus();
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -229,13 +232,6 @@ bool TfmAbout::eventFilter(QObject* AWatched, QEvent* AEvent)
         painter.setPen(palette().color(QPalette::Light));
         painter.drawLine(0, 1, Bevel1->width() - 1, 1);
         return true;
-    }
-    if (AWatched == lbWWW && AEvent->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
-        if (mouse->button() == Qt::LeftButton && lbWWW->rect().contains(mouse->position().toPoint())) {
-            lbWWWClick();
-            return true;
-        }
     }
     return QDialog::eventFilter(AWatched, AEvent);
 }

@@ -15,6 +15,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class TLinkLabel;
 
 class TfmAbout : public QDialog {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
     QPixmap Picture() const;
     void SetLink(std::u16string_view AUrl);
 
+    // Opens the address lbWWW shows, web pages only (a click, Enter or Space on it).
     void lbWWWClick();
 
 protected:
@@ -46,7 +48,7 @@ private:
     QLabel* Image1 = nullptr;
     QLabel* lbName = nullptr;
     QLabel* lbCopyright = nullptr;
-    QLabel* lbWWW = nullptr;
+    TLinkLabel* lbWWW = nullptr;
     QFrame* Bevel1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 };

@@ -65,11 +65,20 @@ bool TryStrToDateTime(std::string_view AText, TDateTime& AResult,
 // Reading of stored date-times, which may come from another locale, another
 // machine or a hand: the settings' own form first, then the program's home
 // form dd.mm.yyyy hh:nn:ss, then ISO 8601 (yyyy-mm-dd, then T or a blank and
-// hh:nn:ss). The first that reads the whole text wins, so a text the settings
-// read is never read another way.
+// hh:nn:ss), then the forms written under the other common locales: month
+// first with slashes (en_US, with a 24-hour time or a 12-hour one with AM or
+// PM; C and POSIX, with a two-digit year). The first that reads the whole
+// text wins, so a text the settings read is never read another way.
 bool TryStrToDateTimeLenient(std::u16string_view AText, TDateTime& AResult,
                              const TFormatSettings& ASettings = FormatSettings());
 bool TryStrToDateTimeLenient(std::string_view AText, TDateTime& AResult,
                              const TFormatSettings& ASettings = FormatSettings());
+// Which form read a stored date-time.
+enum class TDateTimeForm : unsigned char { None, Settings, Home, Iso, OtherLocale };
+// The same reading, answering the form that read the text (None: no form did).
+TDateTimeForm ReadStoredDateTime(std::u16string_view AText, TDateTime& AResult,
+                                 const TFormatSettings& ASettings = FormatSettings());
+TDateTimeForm ReadStoredDateTime(std::string_view AText, TDateTime& AResult,
+                                 const TFormatSettings& ASettings = FormatSettings());
 TDateTime StrToDateTime(std::u16string_view AText,
                         const TFormatSettings& ASettings = FormatSettings()); // throws EConvertError

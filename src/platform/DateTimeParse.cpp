@@ -13,6 +13,10 @@ namespace {
 
 // The program's home form dd.mm.yyyy hh:nn:ss, without marks.
 constexpr TLayout kHomeLayout{{u'd', u'm', u'y'}, u'.', 0, u':', 0, {}, {}};
+// What the program writes under en_US (mm/dd/yyyy and a 24-hour time), what
+// that locale writes itself (its 12-hour time with AM or PM) and what the C
+// and POSIX locales write (mm/dd/yy hh:nn:ss): one month-first slash form.
+constexpr TLayout kMonthFirstSlashLayout{{u'm', u'd', u'y'}, u'/', 0, u':', 0, {{u'A', u'M'}, 2}, {{u'P', u'M'}, 2}};
 
 // Whether two layouts read the same texts, marks aside; a literal that is
 // its separator adds nothing.
@@ -298,13 +302,17 @@ bool ParseIso(std::basic_string_view<C> AText, TDateTime& AResult)
 }
 
 // The forms read when the settings' own does not read a text: the home form
-// (unless it is the settings' own), then ISO 8601. ASCII only, so ANSI bytes
-// are read as they stand.
+// (unless it is the settings' own), ISO 8601, then the other locales' forms,
+// last so that a date they could read another way keeps the settings' way.
+// ASCII only, so ANSI bytes are read as they stand.
 template <class C>
-bool ParseOtherForms(std::basic_string_view<C> AText, TDateTime& AResult, const TLayout& ALayout)
+TDateTimeForm ParseOtherForms(std::basic_string_view<C> AText, TDateTime& AResult, const TLayout& ALayout)
 {
-    return (!SameDateTimeForm(ALayout, kHomeLayout) && ParseDateTime(AText, AResult, kHomeLayout)) ||
-           ParseIso(AText, AResult);
+    if (!SameDateTimeForm(ALayout, kHomeLayout) && ParseDateTime(AText, AResult, kHomeLayout))
+        return TDateTimeForm::Home;
+    if (ParseIso(AText, AResult)) return TDateTimeForm::Iso;
+    if (ParseDateTime(AText, AResult, kMonthFirstSlashLayout)) return TDateTimeForm::OtherLocale;
+    return TDateTimeForm::None;
 }
 
 // ANSI text read in a layout: as bytes when every character of the layout is
@@ -356,17 +364,29 @@ bool TryStrToDateTime(std::string_view AText, TDateTime& AResult, const TFormatS
     return ParseAnsiDateTime(AText, AResult, layout, forms.AsciiLayout);
 }
 
-bool TryStrToDateTimeLenient(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
+TDateTimeForm ReadStoredDateTime(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
 {
     const TLayout layout = FormsOf(ASettings).Parse;
-    return ParseDateTime(AText, AResult, layout) || ParseOtherForms(AText, AResult, layout);
+    if (ParseDateTime(AText, AResult, layout)) return TDateTimeForm::Settings;
+    return ParseOtherForms(AText, AResult, layout);
+}
+
+TDateTimeForm ReadStoredDateTime(std::string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
+{
+    const TSettingsForms& forms = FormsOf(ASettings);
+    const TLayout layout = forms.Parse;
+    if (ParseAnsiDateTime(AText, AResult, layout, forms.AsciiLayout)) return TDateTimeForm::Settings;
+    return ParseOtherForms(AText, AResult, layout);
+}
+
+bool TryStrToDateTimeLenient(std::u16string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
+{
+    return ReadStoredDateTime(AText, AResult, ASettings) != TDateTimeForm::None;
 }
 
 bool TryStrToDateTimeLenient(std::string_view AText, TDateTime& AResult, const TFormatSettings& ASettings)
 {
-    const TSettingsForms& forms = FormsOf(ASettings);
-    const TLayout layout = forms.Parse;
-    return ParseAnsiDateTime(AText, AResult, layout, forms.AsciiLayout) || ParseOtherForms(AText, AResult, layout);
+    return ReadStoredDateTime(AText, AResult, ASettings) != TDateTimeForm::None;
 }
 
 TDateTime StrToDateTime(std::u16string_view AText, const TFormatSettings& ASettings)

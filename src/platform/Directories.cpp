@@ -90,6 +90,11 @@ std::string UserDataDir(const std::string& AApplication)
     return XdgUserDir("XDG_DATA_HOME", ".local/share", AApplication);
 }
 
+std::string UserConfigDir(const std::string& AApplication)
+{
+    return XdgUserDir("XDG_CONFIG_HOME", ".config", AApplication);
+}
+
 std::string ProgramLogDir(const std::string& AExeDir, const std::string& AApplication)
 {
     const std::string beside = AExeDir + "Logs/";

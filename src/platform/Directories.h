@@ -18,6 +18,9 @@ std::string UserStateDir(const std::string& AApplication);
 // The same for the user's data: $XDG_DATA_HOME/AApplication/, otherwise
 // ~/.local/share/AApplication/.
 std::string UserDataDir(const std::string& AApplication);
+// The same for the user's settings: $XDG_CONFIG_HOME/AApplication/, otherwise
+// ~/.config/AApplication/ ("autostart" names the desktop's autostart folder).
+std::string UserConfigDir(const std::string& AApplication);
 
 // Where a program keeps its log files, ending in '/': "Logs/" beside the
 // program file (AExeDir ends in '/') when that folder is a directory the

@@ -1,6 +1,7 @@
 // A task file lists the same tasks at the same moments under every locale it
 // may meet: written by the program under one locale, in a locale's own
-// 12-hour form or in ISO 8601, and read under another. Each reading runs in a
+// 12-hour form or in ISO 8601, and read under another. The user is told once
+// when dates were read in another locale's form. Each reading runs in a
 // process of its own, started under the reading locale.
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
@@ -142,13 +143,23 @@ std::string Readable(const std::string& AListing)
     return result;
 }
 
-std::string ExpectedListing()
+// Every task at its moments, none left out, AOtherLocale of them read in
+// another locale's form.
+std::string ExpectedListing(std::size_t AOtherLocale)
 {
     std::string result;
     for (const TTaskMoments& task : kTasks)
         result += std::string(task.Name) + " " + MomentText(EncodeDateTime(task.Start)) + " " +
                   MomentText(EncodeDateTime(task.End)) + "\n";
-    return result + "unloaded\t0\n";
+    return result + "unloaded\t0\nother-locale\t" + std::to_string(AOtherLocale) + "\n";
+}
+
+// The listing without the line of what the user was told, and that line.
+std::pair<std::string, std::string> SplitTold(const std::string& AListing)
+{
+    const std::size_t at = AListing.find("told\t");
+    if (at == std::string::npos) return {AListing, ""};
+    return {AListing.substr(0, at), AListing.substr(at)};
 }
 
 // How a case's file comes about, in AFolder; answers the file's text.
@@ -164,7 +175,7 @@ TFileWriter ProgramWritten(const char* ALocale)
 {
     return [ALocale](const fs::path& AFolder) {
         WriteTaskFile(AFolder, TaskFileText(Iso(' ')));
-        EXPECT_EQ(Readable(RunInLocale(AFolder, ALocale, true)), ExpectedListing()) << "writing under " << ALocale;
+        EXPECT_EQ(Readable(RunInLocale(AFolder, ALocale, true)), ExpectedListing(0)) << "writing under " << ALocale;
         return ReadBytes(AFolder / "DataBase/tasks.txt");
     };
 }
@@ -209,16 +220,18 @@ TEST(TaskFileLocales, EveryTaskIsListedWithTheSameMomentUnderEveryLocale)
         const char* Meaning;
         TFileWriter Write;
         const char* FirstStart; // shows the file is in the form the case names
-        std::vector<const char*> Readers;
+        // The locale whose own form the file has, when other locales tell the
+        // user they read it; none for the home form and ISO 8601.
+        const char* ToldElsewhere;
     };
     const TCase cases[] = {
-        {"the program's file under C", ProgramWritten("C"), "01.02.2026 10:00:00", everyLocale},
-        {"the program's file under ru_RU", ProgramWritten(kRussianLocale), "01.02.2026 10:00:00", everyLocale},
-        {"the program's file under en_US (24-hour)", ProgramWritten(kUsLocale), "02/01/2026 10:00:00", {kUsLocale}},
+        {"the program's file under C", ProgramWritten("C"), "01.02.2026 10:00:00", nullptr},
+        {"the program's file under ru_RU", ProgramWritten(kRussianLocale), "01.02.2026 10:00:00", nullptr},
+        {"the program's file under en_US (24-hour)", ProgramWritten(kUsLocale), "02/01/2026 10:00:00", kUsLocale},
         {"en_US's own 12-hour form", Written(LocaleWritten(kUsLocale, "%x %X")), "02/01/2026 10:00:00 AM",
-         {kUsLocale}},
-        {"ISO 8601 with a blank", Written(Iso(' ')), "2026-02-01 10:00:00", everyLocale},
-        {"ISO 8601 with T", Written(Iso('T')), "2026-02-01T10:00:00", everyLocale},
+         kUsLocale},
+        {"ISO 8601 with a blank", Written(Iso(' ')), "2026-02-01 10:00:00", nullptr},
+        {"ISO 8601 with T", Written(Iso('T')), "2026-02-01T10:00:00", nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Meaning);
@@ -227,9 +240,16 @@ TEST(TaskFileLocales, EveryTaskIsListedWithTheSameMomentUnderEveryLocale)
         const std::string firstStart = FirstStart(text);
         EXPECT_EQ(firstStart, c.FirstStart);
         if (firstStart != c.FirstStart) continue; // its readings would tell nothing
-        for (const char* reader : c.Readers) {
+        for (const char* reader : everyLocale) {
+            SCOPED_TRACE(std::string("read under ") + reader);
             WriteTaskFile(folder.path(), text);
-            EXPECT_EQ(Readable(RunInLocale(folder.path(), reader, false)), ExpectedListing()) << "read under " << reader;
+            const bool told = c.ToldElsewhere && std::string(reader) != c.ToldElsewhere;
+            const auto [listing, toldLine] = SplitTold(RunInLocale(folder.path(), reader, false));
+            EXPECT_EQ(Readable(listing), ExpectedListing(told ? std::size(kTasks) : 0));
+            if (told)
+                EXPECT_NE(toldLine.find("других региональных настроек: 4 "), std::string::npos) << toldLine;
+            else
+                EXPECT_EQ(toldLine, "");
         }
     }
 }

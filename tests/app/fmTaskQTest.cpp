@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include "AccessibleTree.h"
 #include "TaskEditorAnswer.h"
 #include "TaskMaker.h"
 #include "TestWorkspace.h"
@@ -16,7 +17,10 @@
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -363,11 +367,6 @@ private slots:
         QTest::newRow("Cancel") << TFormAction([](TFormTask& f) { QTest::mouseClick(f.btCancel, Qt::LeftButton); })
                                 << mrCancel;
         QTest::newRow("window closed") << TFormAction([](TFormTask& f) { f.close(); }) << mrCancel;
-        QTest::newRow("Escape") << TFormAction([](TFormTask& f) { QTest::keyClick(&f, Qt::Key_Escape); }) << mrCancel;
-        QTest::newRow("Enter in an edit box") << TFormAction([](TFormTask& f) {
-            QTest::keyClick(f.EditName, Qt::Key_Return);
-            f.close();
-        }) << mrCancel;
     }
     void closesWithDesignedResult()
     {
@@ -377,6 +376,105 @@ private slots:
         const TAnswered answered = AnswerTaskEditor([action](TFormTask& AForm) { action(AForm); });
         QCOMPARE(form.exec(), result);
         QVERIFY(*answered);
+    }
+
+    // Keys as the window system delivers them, to the control in the focus:
+    // Enter confirms from every field and from Ok, a focused Отмена takes
+    // Enter itself, Escape cancels from anywhere.
+    void keysClose_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the name") << "EditName" << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("keypad Enter in the title") << "EditTitle" << int(Qt::Key_Enter) << mrOk;
+        QTest::newRow("Enter in the comment") << "EditComent" << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("Enter in the start picker") << "DateTimePickerStart" << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("Enter in the end picker") << "DateTimePickerEnd" << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("Enter on Ok") << "btOk" << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("Space on Ok") << "btOk" << int(Qt::Key_Space) << mrOk;
+        QTest::newRow("Enter on Отмена") << "btCancel" << int(Qt::Key_Return) << mrCancel;
+        QTest::newRow("Escape in the name") << "EditName" << int(Qt::Key_Escape) << mrCancel;
+        QTest::newRow("Escape on Ok") << "btOk" << int(Qt::Key_Escape) << mrCancel;
+    }
+    void keysClose()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TFormTask form;
+        form.FillFromTask(MakeTask(u"n", u"t", u"c", At(2026, 12, 14, 9, 30), At(2026, 12, 15)).get());
+        const TAnswered answered = AnswerTaskEditor([focus, key](TFormTask& AForm) {
+            auto closeAnyway = qScopeGuard([&AForm] { AForm.done(-1); });
+            QVERIFY(QTest::qWaitForWindowActive(&AForm));
+            AForm.findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
+            QCOMPARE(AForm.focusWidget()->objectName(), focus);
+            QTest::keyClick(AForm.windowHandle(), Qt::Key(key));
+            if (!AForm.isVisible()) closeAnyway.dismiss();
+        });
+        QCOMPARE(form.exec(), result);
+        QVERIFY(*answered);
+    }
+
+    // The code page warning that Enter on Ok may raise answers No to Enter
+    // and to Escape: the editor stays, with the text as typed.
+    void codePageWarningKeepsNoAsDefault_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void codePageWarningKeepsNoAsDefault()
+    {
+        QFETCH(int, key);
+        TFormTask form;
+        struct {
+            QString Default;
+            bool Stayed = false;
+            QString Kept;
+        } seen;
+        const TAnswered answered = AnswerTaskEditor([key, &seen](TFormTask& AForm) {
+            QVERIFY(QTest::qWaitForWindowActive(&AForm));
+            AForm.EditTitle->setFocus(Qt::TabFocusReason);
+            AForm.EditTitle->setText(QStringLiteral("漢字"));
+            QTimer::singleShot(0, [key, &seen] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                seen.Default = box->defaultButton() ? box->defaultButton()->text() : QString();
+                if (QTest::qWaitForWindowActive(box)) QTest::keyClick(box->windowHandle(), Qt::Key(key));
+                if (box->isVisible()) box->done(QMessageBox::Yes); // the key missed: the test fails below
+            });
+            QTest::keyClick(AForm.windowHandle(), Qt::Key_Return);
+            seen.Stayed = AForm.isVisible();
+            seen.Kept = AForm.EditTitle->text();
+            AForm.reject();
+        });
+        QCOMPARE(form.exec(), mrCancel);
+        QVERIFY(*answered);
+        QCOMPARE(seen.Default, QStringLiteral("Нет"));
+        QVERIFY(seen.Stayed);
+        QCOMPARE(seen.Kept, QStringLiteral("漢字"));
+    }
+
+    // A screen reader names every control; each field by its label.
+    void everyControlIsNamed()
+    {
+        TFormTask form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(UnnamedControls(&form), QStringList());
+        const std::pair<QLabel*, QWidget*> fields[] = {
+            {form.lbName, form.EditName},
+            {form.lbTitle, form.EditTitle},
+            {form.lbComent, form.EditComent},
+            {form.lbDTStart, form.DateTimePickerStart},
+            {form.lbDTEnd, form.DateTimePickerEnd},
+        };
+        for (const auto& [label, field] : fields) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), label->text());
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/VersionInfo.h"
 
+#include "AccessibleTree.h"
 #include "TempDir.h"
 
 #include <QDesktopServices>
@@ -189,6 +190,57 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fmAbout));
         QTest::mouseClick(lbWWW, Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(FOpened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+    }
+
+    // The box opens with OK in the focus; Tab reaches the link, and Enter or
+    // Space on it opens a web address, as a click does.
+    void keyboardOpensTheLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("Enter") << QStringLiteral("https://zm.example/") << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter") << QStringLiteral("https://zm.example/") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Space") << QStringLiteral("http://zm.example/") << int(Qt::Key_Space) << true;
+        QTest::newRow("Enter on a local file") << QStringLiteral("file:///usr/bin/xterm") << int(Qt::Key_Return)
+                                               << false;
+    }
+    void keyboardOpensTheLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, key);
+        QFETCH(bool, opened);
+        TfmAbout fmAbout(&FOwner, ProgramFilePath());
+        fmAbout.SetLink(link.toStdU16String());
+        fmAbout.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fmAbout));
+        QCOMPARE(fmAbout.focusWidget(), Control<QPushButton>(fmAbout, "BitBtn1"));
+        QTest::keyClick(fmAbout.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(fmAbout.focusWidget(), Control<QLabel>(fmAbout, "lbWWW"));
+        QTest::keyClick(fmAbout.windowHandle(), Qt::Key(key));
+        QCOMPARE(FOpened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+        QVERIFY(fmAbout.isVisible());
+    }
+
+    // A screen reader names every control: the picture, and the address as
+    // a link whose press action opens it.
+    void everyControlIsNamed()
+    {
+        TfmAbout fmAbout(&FOwner, ZM_TASKS_FILE);
+        fmAbout.SetPicture(ApplicationIcon());
+        fmAbout.SetLink(u"https://zm.example/");
+        fmAbout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fmAbout));
+        QCOMPARE(UnnamedControls(&fmAbout), QStringList());
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(Control<QLabel>(fmAbout, "Image1"));
+        QCOMPARE(picture->role(), QAccessible::Graphic);
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(Control<QLabel>(fmAbout, "lbWWW"));
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("https://zm.example/"));
+        QVERIFY(link->state().focusable);
+        QVERIFY(link->actionInterface());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(FOpened, QList<QUrl>{QUrl(QStringLiteral("https://zm.example/"))});
     }
 
     // The main window's command: owned box, icon, the setting's address, modal

@@ -10,6 +10,7 @@
 
 #include "Installed.h"
 #include "TempDir.h"
+#include "Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,8 @@ constexpr int kHourButtonLeft = 112;
 // A display of the test's own with a window manager on it.
 class TXSession {
 public:
-    explicit TXSession(const fs::path& AHome)
-        // -noreset: the server keeps the keyboard map set below when the
-        // program that set it goes.
-        : FServer({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-ac", "-noreset"})
+    explicit TXSession(const fs::path& AHome) : FDisplay(FServer.Display())
     {
-        std::smatch number;
-        WaitUntil([&] {
-            const std::string output = FServer.Output();
-            return std::regex_search(output, number, std::regex("(^|\n)(\\d+)\n")) || FServer.Ended();
-        });
-        const std::string output = FServer.Output();
-        if (!std::regex_search(output, number, std::regex("(^|\n)(\\d+)\n")))
-            throw std::runtime_error("Xvfb did not start: " + output);
-        FDisplay = ":" + number[2].str();
         // A Russian keyboard, as the program's users have: xdotool finds the
         // Cyrillic letters on its keys. Without them it would remap a key for
         // each letter, and a program may read a key before it learns the new
@@ -134,7 +123,7 @@ public:
     }
 
 private:
-    TBackgroundCommand FServer;
+    TXvfb FServer;
     std::string FDisplay;
     std::unique_ptr<TBackgroundCommand> FManager;
 };

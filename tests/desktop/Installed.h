@@ -60,6 +60,12 @@ inline std::set<std::string> ExpectedFiles()
         "share/dbus-1/interfaces/ZM.Core.xml",
         "share/icons/hicolor/scalable/apps/" + kDesktopId + ".svg",
         "share/metainfo/" + kDesktopId + ".metainfo.xml",
+        "share/doc/zm-tasks/copyright",
+        "share/doc/zm-tasks/changelog.gz",
+        "share/doc/zm-tasks/README.md.gz",
+        "share/man/man1/ZM_Tasks.1.gz",
+        "share/man/man1/zm-core.1.gz",
+        "share/man/man1/zm-logsystem.1.gz",
     };
     for (const char* server : {ZM_CORE_EXE, ZM_LOGSYSTEM_EXE})
         for (const std::string& name : BusNames(server)) files.insert("share/dbus-1/services/" + name + ".service");

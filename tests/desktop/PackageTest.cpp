@@ -2,8 +2,8 @@
 // without installing it: its name and fields, its dependencies (the shared
 // libraries found by dpkg-shlibdeps), its files under /usr with their owners
 // and modes, the installed paths its activation files and menu entry name,
-// and its stripped program still carrying the version block the About box
-// shows.
+// its stripped program still carrying the version block the About box
+// shows, its documentation, and lintian's verdict on it.
 #include "platform/VersionInfo.h"
 
 #include "Installed.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -142,6 +143,43 @@ TEST_F(PackageTest, InstalledPathsNamedAndTheProgramStrippedWithItsVersionBlock)
     const TCommandResult sections = RunCommand({"objdump", "--section-headers", program});
     EXPECT_EQ(sections.Output.find(".debug_info"), std::string::npos);
     EXPECT_GT(GetFileVersionInfoSize(program), 0u);
+}
+
+// The changelog's latest entry is this version, the manual pages and the
+// README read back, and the copyright names the licence.
+TEST_F(PackageTest, DocumentationOfThisVersion)
+{
+    TempDir root;
+    ASSERT_TRUE(RunCommand({"dpkg-deb", "--extract", Package().string(), root.str()}).Succeeded());
+    const fs::path doc = root / "usr/share/doc/zm-tasks";
+    const TCommandResult changelog = RunCommand({"gzip", "-dc", (doc / "changelog.gz").string()});
+    ASSERT_TRUE(changelog.Succeeded());
+    EXPECT_EQ(changelog.Output.substr(0, changelog.Output.find('\n')),
+              "zm-tasks (" + Field(Package(), "Version") + ") unstable; urgency=medium");
+    EXPECT_NE(ReadBytes(doc / "copyright").find("\nLicense: Expat\n"), std::string::npos);
+    EXPECT_EQ(RunCommand({"gzip", "-dc", (doc / "README.md.gz").string()}).Output,
+              ReadBytes(fs::path(ZM_SOURCE_DIR) / "README.md"));
+    for (const char* program : {"ZM_Tasks", "zm-core", "zm-logsystem"}) {
+        const TCommandResult page = RunCommand({"gzip", "-dc", (root / "usr/share/man/man1" / (std::string(program) + ".1.gz")).string()});
+        EXPECT_TRUE(page.Succeeded()) << program;
+        EXPECT_NE(page.Output.find(".SH NAME\n"), std::string::npos) << program;
+    }
+}
+
+// Errors fail the package; what lintian says besides is printed, so a new
+// warning shows in the test's output.
+TEST_F(PackageTest, LintianFindsNoError)
+{
+    if (!IsOnPath("lintian")) GTEST_SKIP() << "lintian is not installed (./test installs it)";
+    const TCommandResult lint = RunCommand({"lintian", "--no-tag-display-limit", Package().string()});
+    std::istringstream lines(lint.Output);
+    std::vector<std::string> errors;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("E: ", 0) == 0) errors.push_back(line);
+        else if (line.rfind("W: ", 0) == 0) std::cout << "lintian: " << line << "\n";
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{}) << lint.Output;
+    EXPECT_TRUE(lint.Succeeded()) << lint.Output;
 }
 
 } // namespace

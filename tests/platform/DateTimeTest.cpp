@@ -761,7 +761,7 @@ TEST_F(DateTimeTest, LenientReadingTakesTheFirstFormThatReadsTheText)
         {"no month 13: the home form", monthFirstDots, u"13.02.2026", At(2026, 2, 13)},
         {"year, day, month wins over ISO", yearDayMonth, u"2026-02-01", At(2026, 1, 2)},
         {"no month 13: ISO", yearDayMonth, u"2026-02-13", At(2026, 2, 13)},
-        {"slashes are only the settings'", home, u"02/01/2026 10:00:00", refused},
+        {"slashes not the settings': month first", home, u"02/01/2026 10:00:00", At(2026, 2, 1, 10)},
         {"marks are only the settings'", home, u"01.02.2026 10:00:00 AM", refused},
         {"home form takes no marks", us, u"01.02.2026 10:00:00 AM", refused},
         {"ISO takes no marks", us, u"2026-02-01 10:00:00 AM", refused},
@@ -780,4 +780,55 @@ TEST_F(DateTimeTest, LenientReadingTakesTheFirstFormThatReadsTheText)
         {"words", us, u"tomorrow", refused},
     };
     ExpectReadings(cases, TryStrToDateTimeLenient, TryStrToDateTimeLenient);
+}
+
+// What the program and the locales write under en_US, C and POSIX reads
+// under any settings, after their own form, the home form and ISO 8601; a
+// date the settings read their own way keeps it. The reading tells which
+// form read the text, wide and narrow alike.
+TEST_F(DateTimeTest, StoredDateTimesOfOtherLocalesReadLast)
+{
+    SetClock([] { return At(2026, 6, 1); }); // for two-digit years
+    const TFormatSettings home = HomeFormatSettings();
+    const TFormatSettings us = WithMarks(UsSettings(), u"AM", u"PM");
+    const TFormatSettings dayFirstSlashes = Settings(u"dd/mm/yyyy", u'/', u"hh:nn:ss", u':');
+    const TFormatSettings dayFirstDashes = Settings(u"dd/mm/yyyy", u'-', u"hh:nn:ss", u':');
+    using F = TDateTimeForm;
+    const struct {
+        const char* Meaning;
+        TFormatSettings Settings;
+        const char16_t* Text;
+        std::optional<TDateTime> Expected;
+        TDateTimeForm Form;
+    } cases[] = {
+        {"en_US as the program writes it", home, u"12/15/2026 13:05:00", At(2026, 12, 15, 13, 5), F::OtherLocale},
+        {"en_US, date alone", home, u"12/15/2026", At(2026, 12, 15), F::OtherLocale},
+        {"en_US, a day of 12 or less: month first", home, u"02/01/2026 10:00:00", At(2026, 2, 1, 10), F::OtherLocale},
+        {"en_US's own 12-hour time, PM", home, u"12/15/2026 01:05:00 PM", At(2026, 12, 15, 13, 5), F::OtherLocale},
+        {"en_US's own 12-hour time, 12 AM", home, u"12/15/2026 12:00:09 AM", At(2026, 12, 15, 0, 0, 9),
+         F::OtherLocale},
+        {"12-hour, short fields, small letters", home, u"2/1/2026 1:05 pm", At(2026, 2, 1, 13, 5), F::OtherLocale},
+        {"C and POSIX: two-digit year", home, u"12/15/26 13:05:00", At(2026, 12, 15, 13, 5), F::OtherLocale},
+        {"beside dashes of the settings", dayFirstDashes, u"12/15/2026 13:05:00", At(2026, 12, 15, 13, 5),
+         F::OtherLocale},
+        {"the settings' day-first slashes win", dayFirstSlashes, u"02/01/2026 10:00:00", At(2026, 1, 2, 10),
+         F::Settings},
+        {"no month 15: month first after all", dayFirstSlashes, u"12/15/2026 13:05:00", At(2026, 12, 15, 13, 5),
+         F::OtherLocale},
+        {"the settings' own", us, u"12/15/2026 01:05:00 PM", At(2026, 12, 15, 13, 5), F::Settings},
+        {"the home form", us, u"15.12.2026 13:05:00", At(2026, 12, 15, 13, 5), F::Home},
+        {"ISO 8601", home, u"2026-12-15 13:05:00", At(2026, 12, 15, 13, 5), F::Iso},
+        {"hour 13 with a mark", home, u"12/15/2026 13:05:00 PM", std::nullopt, F::None},
+        {"no month 13 either way", home, u"13/13/2026", std::nullopt, F::None},
+        {"another mark", home, u"12/15/2026 01:05:00 XM", std::nullopt, F::None},
+        {"month first with dashes", home, u"12-15-2026", std::nullopt, F::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Meaning) + ": " + WideToUtf8(c.Text));
+        TDateTime wide = -12345, narrow = -12345;
+        EXPECT_EQ(ReadStoredDateTime(c.Text, wide, c.Settings), c.Form);
+        EXPECT_EQ(wide, c.Expected.value_or(-12345));
+        EXPECT_EQ(ReadStoredDateTime(std::string_view(WideToAnsi(c.Text)), narrow, c.Settings), c.Form);
+        EXPECT_EQ(narrow, wide);
+    }
 }

@@ -90,27 +90,31 @@ TEST(Directories, ExtractFileDirAndName)
     }
 }
 
-TEST(Directories, UserStateAndDataDirsFollowTheirVariableThenTheHomeFolder)
+TEST(Directories, UserStateDataAndConfigDirsFollowTheirVariableThenTheHomeFolder)
 {
     struct TCase {
         const char* Value;
         const char* Home;
         const char* State;
         const char* Data;
+        const char* Config;
     };
-    for (const TCase& row : {TCase{"/x/y", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
-                             TCase{"/x/y/", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
+    for (const TCase& row : {TCase{"/x/y", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
+                             TCase{"/x/y/", "/home/u", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/", "/x/y/ZM_Tasks/"},
                              TCase{"relative/y", "/home/u", "/home/u/.local/state/ZM_Tasks/",
-                                   "/home/u/.local/share/ZM_Tasks/"},
-                             TCase{"", "/home/u/", "/home/u/.local/state/ZM_Tasks/", "/home/u/.local/share/ZM_Tasks/"},
+                                   "/home/u/.local/share/ZM_Tasks/", "/home/u/.config/ZM_Tasks/"},
+                             TCase{"", "/home/u/", "/home/u/.local/state/ZM_Tasks/", "/home/u/.local/share/ZM_Tasks/",
+                                   "/home/u/.config/ZM_Tasks/"},
                              TCase{nullptr, "/home/u", "/home/u/.local/state/ZM_Tasks/",
-                                   "/home/u/.local/share/ZM_Tasks/"}}) {
+                                   "/home/u/.local/share/ZM_Tasks/", "/home/u/.config/ZM_Tasks/"}}) {
         SCOPED_TRACE(row.State);
         TScopedEnv state("XDG_STATE_HOME", row.Value);
         TScopedEnv data("XDG_DATA_HOME", row.Value);
+        TScopedEnv config("XDG_CONFIG_HOME", row.Value);
         TScopedEnv home("HOME", row.Home);
         EXPECT_EQ(UserStateDir("ZM_Tasks"), row.State);
         EXPECT_EQ(UserDataDir("ZM_Tasks"), row.Data);
+        EXPECT_EQ(UserConfigDir("ZM_Tasks"), row.Config);
     }
     // Without $HOME the user database names the home folder.
     TScopedEnv state("XDG_STATE_HOME", nullptr);

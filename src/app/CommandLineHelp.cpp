@@ -1,0 +1,38 @@
+#include "CommandLineHelp.h"
+
+#include <algorithm>
+
+bool AsksForHelp(const std::vector<std::string>& AParams)
+{
+    return std::any_of(AParams.begin(), AParams.end(),
+                       [](const std::string& AParam) { return AParam == "-h" || AParam == "--help"; });
+}
+
+std::string HelpText()
+{
+    return "Использование: ZM_Tasks [ключи]\n"
+           "Управление заданиями: список заданий с именем, заголовком, комментарием, началом и окончанием.\n"
+           "\n"
+           "Ключи (с «/» или «-» впереди, в любом регистре):\n"
+           "  /DEBUG         показать окно журнала при запуске\n"
+           "  /CONSOLE, /SILENT, /NOSPLASH, /TEACH\n"
+           "                 запоминаются программой, на работу не влияют\n"
+           "  --data-home    работать в папке данных пользователя $XDG_DATA_HOME/ZM_Tasks/\n"
+           "                 (~/.local/share/ZM_Tasks/); так программу запускает пункт меню\n"
+           "  -h, --help     показать эту справку и выйти\n"
+           "\n"
+           "Файлы:\n"
+           "  DataBase/tasks.txt  задания, в текущей папке (с --data-home в папке данных);\n"
+           "                      прежняя версия: DataBase/tasks.txt.bak\n"
+           "  Logs/ZM_Tasks.log   журнал, рядом с программой, если туда можно писать, иначе в\n"
+           "                      $XDG_STATE_HOME/ZM_Tasks/Logs/ (~/.local/state/ZM_Tasks/Logs/);\n"
+           "                      в кодовой странице файла заданий, прочитать:\n"
+           "                      iconv -f WINDOWS-1251 -t UTF-8 ZM_Tasks.log\n"
+           "  $XDG_STATE_HOME/ZM_Tasks/  аварийные копии заданий, когда файл нельзя записать\n"
+           "  ~/.config/ZM/ZM_Tasks.conf  положение окна и адрес сайта (About/WebAddress)\n"
+           "\n"
+           "Переменные окружения:\n"
+           "  ZM_ANSI_CODEPAGE    кодовая страница файла заданий и журнала (WINDOWS-1251;\n"
+           "                      например, UTF-8)\n"
+           "  LANG, LC_TIME       региональные форматы даты и времени в файле заданий\n";
+}

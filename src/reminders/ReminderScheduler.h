@@ -1,0 +1,104 @@
+#pragma once
+// When each task's reminder is due, with one timer for the next one.
+//
+// A task is due MinutesBefore minutes before its start. It is armed when its
+// start is still ahead and it was not announced for that start; a change that
+// keeps its start (a postpone moves only the end) keeps it as it was, so a
+// task whose start passed is armed again only when its start moves. Announced
+// starts are kept per task (IReminderState), so a restart or a sync repeats
+// nothing.
+//
+// The timer never sleeps longer than the check interval and every timeout
+// reads the wall clock anew, so a suspend, a resume or a clock set forward or
+// back is noticed within that interval; no timer runs when nothing is armed.
+//
+// At the start, the tasks whose start passed while the program was not
+// running (after the last run the state knows of) and whose end is still
+// ahead get one summary notice.
+#include "reminders/Notice.h"
+#include "reminders/ReminderState.h"
+#include "reminders/ReminderTask.h"
+#include "platform/DateTime.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+inline constexpr std::chrono::milliseconds kReminderCheckInterval{60'000};
+// More tasks than this due at one check get one summary notice.
+inline constexpr std::size_t kSeparateNotices = 3;
+
+class TReminderScheduler : public QObject {
+    Q_OBJECT
+public:
+    // The local date-time now; the system's clock (platform Now) when empty.
+    using TClock = std::function<TDateTime()>;
+
+    // ANotices and AState outlive the scheduler.
+    TReminderScheduler(INoticeSink& ANotices, IReminderState& AState, TClock AClock = {},
+                       QObject* AParent = nullptr);
+
+    // Switched off, nothing is shown and no timer runs; switched on again,
+    // only what is still ahead is armed.
+    void SetEnabled(bool AEnabled);
+    bool Enabled() const { return FEnabled; }
+    // Clamped to 0..kMaxMinutesBefore.
+    void SetMinutesBefore(int AMinutes);
+    void SetCheckInterval(std::chrono::milliseconds AInterval);
+
+    // The task list at the program's start: the summary of what was missed,
+    // then the timer for what is ahead; the last run becomes now.
+    void Begin(const std::vector<TReminderTask>& ATasks);
+    // The whole list anew (a reload, a sync), without a summary.
+    void SetTasks(const std::vector<TReminderTask>& ATasks);
+    // A task added or changed.
+    void TaskChanged(const TReminderTask& ATask);
+    // A task deleted: its notice is taken back.
+    void TaskRemoved(TReminderKey AKey);
+    // The program ends: the last run becomes now and the timer stops for good.
+    void End();
+
+    // Announces every armed task whose moment has come and sets the timer
+    // again. The timer runs it; a resume may call it at once.
+    void Check();
+
+    // The moment the next reminder is due, none when nothing is armed.
+    std::optional<TDateTime> NextDue() const;
+    // The timer's interval, none when no timer runs.
+    std::optional<std::chrono::milliseconds> TimerInterval() const;
+
+private:
+    struct TEntry {
+        TTaskFields Fields;
+        bool Armed = false;
+    };
+
+    TDateTime DueOf(const TTaskFields& AFields) const;
+    bool ShouldArm(TReminderKey AKey, const TTaskFields& AFields, TDateTime ANow) const;
+    void Arm(TReminderKey AKey, TEntry& AEntry);
+    void Disarm(TReminderKey AKey, TEntry& AEntry);
+    void Load(const std::vector<TReminderTask>& ATasks, TDateTime ANow);
+    void ArmWhatIsAhead(TDateTime ANow);
+    void SummariseMissed(TDateTime ANow);
+    void Announce(const std::vector<TReminderTask>& ADue);
+    void SetTimer();
+
+    INoticeSink& FNotices;
+    IReminderState& FState;
+    TClock FClock;
+    bool FEnabled = true;
+    bool FEnded = false;
+    int FMinutesBefore = 0;
+    std::chrono::milliseconds FCheckInterval = kReminderCheckInterval;
+
+    std::unordered_map<TReminderKey, TEntry> FTasks;
+    std::set<std::pair<TDateTime, TReminderKey>> FArmed; // by the moment due
+    QTimer FTimer;
+};
