@@ -33,11 +33,16 @@ TLogServiceQueue::~TLogServiceQueue()
     FThread.join();
 }
 
-bool TLogServiceQueue::Push(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string AText)
+std::optional<TLogServiceQueue::TServiceState> TLogServiceQueue::Push(TLogGroupMessage AGroup, TLogTypeMessage AType,
+                                                                      std::u16string AText)
 {
+    bool wasEmpty = false;
+    TServiceState state;
     {
         std::lock_guard lock(FMutex);
-        if (FState == TServiceState::Absent || FStop) return false;
+        state = FState;
+        if (FState == TServiceState::Absent || FStop) return std::nullopt;
+        wasEmpty = FQueue.empty();
         if (FGap > 0 && FQueue.size() + 2 <= FCapacity) {
             const std::int32_t gap = static_cast<std::int32_t>(
                 std::min<std::uint64_t>(FGap, std::numeric_limits<std::int32_t>::max()));
@@ -46,12 +51,13 @@ bool TLogServiceQueue::Push(TLogGroupMessage AGroup, TLogTypeMessage AType, std:
         }
         if (FGap > 0 || FQueue.size() >= FCapacity) {
             NoteDropped();
-            return false;
+            return std::nullopt;
         }
         FQueue.push_back({AGroup, AType, std::move(AText)});
     }
-    FChanged.notify_all();
-    return true;
+    // A sender that is busy comes back for the queue by itself.
+    if (wasEmpty) FChanged.notify_all();
+    return state;
 }
 
 void TLogServiceQueue::NoteDropped()
@@ -96,9 +102,12 @@ void TLogServiceQueue::Run()
     }
     FChanged.notify_all();
     while (WaitForWork(lock)) {
+        const TServiceState before = FState;
         if (FState == TServiceState::Stalled) Retry(lock, *client);
         else SendNext(lock, *client);
-        FChanged.notify_all();
+        // Waiters care only for an empty queue or a new state; waking them
+        // for every message would cost each message a switch of threads.
+        if (FQueue.empty() || FState != before) FChanged.notify_all();
     }
     lock.unlock();
     client.reset();

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,9 +71,10 @@ public:
     TLogServiceQueue(const TLogServiceQueue&) = delete;
     TLogServiceQueue& operator=(const TLogServiceQueue&) = delete;
 
-    // Hands one formatted message over, without waiting. False when it will
+    // Hands one formatted message over, without waiting. Answers what was
+    // known of the service when the message was taken; nothing when it will
     // not be sent: the service is absent, or the queue is full.
-    bool Push(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string AText);
+    std::optional<TServiceState> Push(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string AText);
     TServiceState State() const;
     // Waits until every message handed over so far has left or was given
     // up, at most ALimit; true when so.

@@ -109,8 +109,8 @@ std::int32_t TLogSystem::LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, st
     if (!FQueue) return -1;
     std::u16string text;
     if (!NeverRaises([&] { text = Format(AMsg, AParams); })) return -1;
-    if (!FQueue->Push(AGroup, AType, std::move(text))) return -1;
-    return FQueue->State() == TLogServiceQueue::TServiceState::Answering ? 1 : -1;
+    const auto known = FQueue->Push(AGroup, AType, std::move(text));
+    return known == TLogServiceQueue::TServiceState::Answering ? 1 : -1;
 }
 
 bool TLogSystem::WaitSent(std::chrono::milliseconds ALimit) const

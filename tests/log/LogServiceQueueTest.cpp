@@ -106,7 +106,7 @@ protected:
     }
     static bool Push(TLogServiceQueue& AQueue, std::u16string AText)
     {
-        return AQueue.Push(lgGeneral, ltInformation, std::move(AText));
+        return AQueue.Push(lgGeneral, ltInformation, std::move(AText)).has_value();
     }
     static bool WaitForState(const TLogServiceQueue& AQueue, TState AState)
     {
