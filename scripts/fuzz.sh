@@ -14,6 +14,7 @@ BUILD="$ROOT/build-fuzz"
 # target, seed corpus, dictionary
 TARGETS=(
     "xml_parse_fuzz fuzz/corpus/xml fuzz/xml/xml.dict"
+    "ical_read_fuzz tests/ical/data fuzz/ical/ical.dict"
 )
 
 probe_dir="$(mktemp -d)"

@@ -4,28 +4,39 @@
 set -euo pipefail
 
 # What building and running the program need (./run): the compiler and
-# build tools, Qt, Xvfb for a machine without a display, the D-Bus daemon
-# for a private session bus.
+# build tools, Qt, libical for iCalendar and the zone data it reads TZIDs
+# with, Xvfb for a machine without a display, the D-Bus daemon for a private
+# session bus, QtKeychain for the sync password and libsecret, which it loads
+# at run time to reach the desktop's secret store.
 ZM_RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
+    libical-dev tzdata
     xvfb xauth dbus dbus-bin dbus-daemon
+    qtkeychain-qt6-dev libsecret-1-0
 )
 # What the tests, the fuzz run and the benchmarks need besides (./test):
 # GoogleTest and Google Benchmark, clang with the fuzzer runtime, the XML
-# libraries the benchmarks compare with, the validators of the desktop entry
-# and the metainfo, what cpack needs for the Debian package (dpkg-shlibdeps,
-# file) and lintian, which checks it, a window manager with the X tools the
-# desktop session test drives the program with, and a real notification
-# server for the reminders' notices.
+# libraries the benchmarks compare with, Python's icalendar (it reads what
+# the iCalendar tests export and is the iCalendar benchmark's peer), the
+# validators of the desktop entry and the metainfo, what cpack needs for the
+# Debian package (dpkg-shlibdeps, file) and lintian, which checks it, a
+# window manager with the X tools the desktop session test drives the
+# program with, a real notification server for the reminders' notices; the
+# CalDAV servers the sync tests start (Radicale as its Python module only, so
+# no system service comes with it; Xandikos), python3-caldav as a third
+# client, openssl for a test certificate, and GNOME Keyring for a private
+# test keyring.
 ZM_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libpugixml-dev libtinyxml2-dev
+    python3 python3-icalendar
     desktop-file-utils appstream
     dpkg-dev file lintian
     openbox xdotool x11-utils x11-xkb-utils xclip
     dunst
+    python3-radicale xandikos python3-caldav openssl gnome-keyring
 )
 ZM_PACKAGES=("${ZM_RUN_PACKAGES[@]}" "${ZM_TEST_PACKAGES[@]}")
 

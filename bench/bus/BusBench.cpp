@@ -1,10 +1,12 @@
 // The module system on a private session bus of the benchmark's own, whose
 // services are the build's servers.
 //
-// Messages per second through TLogSystem (format, transport, the log
-// service's line in its file) against the floor of a bare
-// QDBusConnection::call of a method that does nothing (the log service's
-// Ping) on the same bus; goal: at least 0.8 of the floor's rate.
+// Messages per second through TLogSystem (format, queue, transport, the log
+// service's line in its file), in batches of 100 each waited for, against the
+// floor of as many bare QDBusConnection::calls of a method that does nothing
+// (the log service's Ping) on the same bus; goal: at least 0.8 of the floor's
+// rate. Beside it, what one message costs its caller (the window's thread):
+// the formatting and the hand-over to the queue only.
 //
 // The start-up from the creation of the main window to its first shown frame,
 // with a new connection to the bus each time as a starting program makes it:
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QDBusMessage>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -40,22 +43,51 @@ struct TBenchWorld {
 TBenchWorld* GWorld = nullptr;
 
 
+constexpr int kBatch = 100;
+
+ComPtr<TLogSystem> JoinedLogSystem(benchmark::State& AState)
+{
+    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
+    if (!document->WaitSent(std::chrono::seconds(30)) ||
+        document->ServiceState() != TLogServiceQueue::TServiceState::Answering) {
+        AState.SkipWithError("the log service cannot be reached");
+        return {};
+    }
+    return document;
+}
+
 void BM_LogSystemToLog(benchmark::State& AState)
 {
     TBusResolverScope scope(TBusTransport::SessionBus());
-    ComPtr<TLogSystem> document(TLogSystem::Create(0, "ZM_Tasks"));
-    if (!document->HasClient()) {
-        AState.SkipWithError("the log service cannot be reached");
-        return;
-    }
+    const ComPtr<TLogSystem> document = JoinedLogSystem(AState);
+    if (!document) return;
     const std::u16string format = u"Обработка записи %d: %s";
     std::int32_t i = 0;
-    for (auto _ : AState)
-        if (document->LogW(lgGeneral, ltInformation, format, {++i, std::u16string(u"заказ")}) != 1) {
+    for (auto _ : AState) {
+        for (int k = 0; k < kBatch; ++k) document->LogW(lgGeneral, ltInformation, format, {++i, std::u16string(u"заказ")});
+        if (!document->WaitSent(std::chrono::seconds(30)) || document->Statistics().Sent != static_cast<std::uint64_t>(i)) {
             AState.SkipWithError("a message did not reach the log service");
             break;
         }
-    AState.SetItemsProcessed(AState.iterations());
+    }
+    AState.SetItemsProcessed(AState.iterations() * kBatch);
+}
+
+// The caller's share: the queue is emptied outside the timing.
+void BM_LogSystemCallerCost(benchmark::State& AState)
+{
+    TBusResolverScope scope(TBusTransport::SessionBus());
+    const ComPtr<TLogSystem> document = JoinedLogSystem(AState);
+    if (!document) return;
+    const std::u16string format = u"Обработка записи %d: %s";
+    std::int32_t i = 0;
+    for (auto _ : AState) {
+        for (int k = 0; k < kBatch; ++k) document->LogW(lgGeneral, ltInformation, format, {++i, std::u16string(u"заказ")});
+        AState.PauseTiming();
+        document->WaitSent(std::chrono::seconds(30));
+        AState.ResumeTiming();
+    }
+    AState.SetItemsProcessed(AState.iterations() * kBatch);
 }
 
 void BM_BareCallFloor(benchmark::State& AState)
@@ -65,11 +97,12 @@ void BM_BareCallFloor(benchmark::State& AState)
     const QDBusMessage ping = QDBusMessage::createMethodCall(QString::fromStdString(name), BusObjectPath(name),
                                                              QLatin1String(kBusAutomationInterface), "Ping");
     for (auto _ : AState)
-        if (bus.call(ping, QDBus::Block, kBusCallTimeoutMs).type() != QDBusMessage::ReplyMessage) {
-            AState.SkipWithError("the log service does not answer");
-            break;
-        }
-    AState.SetItemsProcessed(AState.iterations());
+        for (int k = 0; k < kBatch; ++k)
+            if (bus.call(ping, QDBus::Block, kBusCallTimeoutMs).type() != QDBusMessage::ReplyMessage) {
+                AState.SkipWithError("the log service does not answer");
+                return;
+            }
+    AState.SetItemsProcessed(AState.iterations() * kBatch);
 }
 
 // Ends every server on the bus and waits until they left it.
@@ -105,6 +138,9 @@ void BM_Startup(benchmark::State& AState)
 }
 
 BENCHMARK(BM_LogSystemToLog)->UseRealTime();
+// A fixed count: each batch is also waited for, untimed, and the timed share
+// is so small that the library would otherwise run batches for minutes.
+BENCHMARK(BM_LogSystemCallerCost)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_BareCallFloor)->UseRealTime();
 BENCHMARK(BM_Startup)
     ->Arg(static_cast<int>(TStart::NoBus))
@@ -131,6 +167,8 @@ int main(int argc, char** argv)
         argc, argv,
         {{"TLogSystem messages per second over the bare call's (goal >= 0.8)", "BM_BareCallFloor/real_time",
           "BM_LogSystemToLog/real_time"},
+         {"what a message costs its caller over a bare call", "BM_LogSystemCallerCost/iterations:200/real_time",
+          "BM_BareCallFloor/real_time"},
          {"start-up with the services running over without a bus", "BM_Startup/1/real_time", "BM_Startup/0/real_time"},
          {"start-up activating the services over without a bus", "BM_Startup/2/real_time", "BM_Startup/0/real_time"}});
 }

@@ -15,6 +15,9 @@ struct TBenchRatio {
     std::string Label;       // what the ratio means, with its goal
     std::string Numerator;   // a run's name: "BM_Floor", or "BM_Parse/20/real_time" for runs with arguments
     std::string Denominator;
+    // For a peer timed in a child process (manual time): this process's CPU
+    // time says nothing of the child's, so only the real time is compared.
+    bool RealTimeOnly = false;
 };
 
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -54,8 +57,12 @@ private:
         const auto numerator = FTimes.find(ARatio.Numerator);
         const auto denominator = FTimes.find(ARatio.Denominator);
         if (numerator == FTimes.end() || denominator == FTimes.end() || denominator->second.Real <= 0 ||
-            denominator->second.Cpu <= 0) {
+            (denominator->second.Cpu <= 0 && !ARatio.RealTimeOnly)) {
             std::printf("%s: not measured\n", ARatio.Label.c_str());
+            return;
+        }
+        if (ARatio.RealTimeOnly) {
+            std::printf("%s = %.3f real time\n", ARatio.Label.c_str(), numerator->second.Real / denominator->second.Real);
             return;
         }
         std::printf("%s = %.3f real time, %.3f CPU time\n", ARatio.Label.c_str(),

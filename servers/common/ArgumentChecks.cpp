@@ -7,7 +7,20 @@ namespace {
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString kLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
 
-bool IsControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+// C0 and C1 controls (U+0085 among them), DEL, and the line and paragraph
+// separators: whatever a reader may take for the end of a line or a command.
+bool IsControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
+QString Escaped(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= 0xFF) return QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+    return QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, u'0');
+}
 
 } // namespace
 
@@ -36,10 +49,8 @@ QString OneLine(const QString& AText)
     QString line;
     line.reserve(AText.size());
     for (QChar c : AText) {
-        if (IsControl(c) || c == u'\\')
-            line += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
-        else
-            line += c;
+        if (IsControl(c) || c == u'\\') line += Escaped(c);
+        else line += c;
     }
     return line;
 }

@@ -2,6 +2,7 @@
 
 #include "ipc/BusTransport.h"
 #include "ipc/BusWire.h"
+#include "platform/SignalPipe.h"
 
 #include <QDBusMessage>
 #include <QSocketNotifier>
@@ -10,31 +11,22 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
-int GStopPipe[2] = {-1, -1};
-
-void OnStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(GStopPipe[1], &byte, 1);
-}
-
 // SIGTERM and SIGINT become a quit of the event loop, so the process ends
 // through its normal exit path.
-bool QuitOnStopSignals(QCoreApplication& AApp)
+std::unique_ptr<QSocketNotifier> QuitOnStopSignals(QCoreApplication& AApp, TSignalPipe& APipe)
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GStopPipe) != 0) return false;
-    auto* notifier = new QSocketNotifier(GStopPipe[0], QSocketNotifier::Read, &AApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, &AApp, [&AApp] { AApp.quit(); });
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+    auto notifier = std::make_unique<QSocketNotifier>(APipe.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &AApp, [&AApp, &APipe] {
+        APipe.Take();
+        AApp.quit();
+    });
+    return notifier;
 }
 
 // A private bus of tests or of ./run ends with its session: the server ends too.
@@ -79,10 +71,14 @@ int ServeUntilStopped(QCoreApplication& AApp, QDBusConnection ABus, const QList<
                      qPrintable(ABus.lastError().message()));
         return 1;
     }
-    if (!QuitOnStopSignals(AApp)) {
-        std::fprintf(stderr, "%s: cannot handle stop signals\n", program.constData());
+    std::optional<TSignalPipe> stopSignals;
+    try {
+        stopSignals.emplace(std::initializer_list<int>{SIGTERM, SIGINT});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: cannot handle stop signals: %s\n", program.constData(), error.what());
         return 1;
     }
+    const std::unique_ptr<QSocketNotifier> stopNotifier = QuitOnStopSignals(AApp, *stopSignals);
     for (const TServedName& served : AServed)
         if (!ABus.registerVirtualObject(BusObjectPath(served.BusName), served.Service)) {
             std::fprintf(stderr, "%s: cannot register the object of %s\n", program.constData(), served.BusName.c_str());

@@ -1,39 +1,37 @@
 #include "CoreServices.h"
 
 #include "ArgumentChecks.h"
+#include "coretlb/CoreTypeLibrary.h"
 #include "ipc/BusWire.h"
 #include "platform/Activation.h"
 
 #include <QDBusMessage>
 
 #include <iterator>
+#include <string_view>
 
 namespace {
 
-constexpr GUID kClassConfig = GUID::Parse("{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
-constexpr GUID kClassInfo = GUID::Parse("{D996B673-A148-4647-BBB6-1EEA8CA3A90A}");
-constexpr GUID kClassWork = GUID::Parse("{7BC91E1E-FAF1-4929-B66E-464B00498A31}");
-const QString kTypeLibId = QStringLiteral("{D0B9FDBE-3D5A-46E2-ADD2-1541630890DE}");
-const QString kTypeLibVersion = QStringLiteral("0.1");
+const QString kTypeLibId = QString::fromStdString(kCoreTypeLibrary.LibId.ToString());
+const QString kTypeLibVersion =
+    QStringLiteral("%1.%2").arg(kCoreTypeLibrary.MajorVersion).arg(kCoreTypeLibrary.MinorVersion);
 
-struct TEarlyBound {
-    const char* Name;
-    const char* Iid;
-};
-constexpr TEarlyBound kServiceCommon{"ZM.Core.IService_Common", "{676B4259-3028-4D31-995C-17DBF000E4FA}"};
-constexpr TEarlyBound kCoreInfo{"ZM.Core.ICore_Info", "{143BA1BB-9025-4602-981D-F8410D635847}"};
-constexpr TEarlyBound kCoreConfig{"ZM.Core.ICore_Config", "{CB8C67C3-30E5-41FA-846D-78F93654B3B4}"};
-constexpr TEarlyBound kCoreWork{"ZM.Core.ICore_Work", "{CBFE3A56-D412-421B-AAD7-FDEF2C0DF3EF}"};
+static_assert(std::string_view(kCoreClasses[0].Service) == "Config" &&
+                  std::string_view(kCoreClasses[1].Service) == "Info" &&
+                  std::string_view(kCoreClasses[2].Service) == "Work",
+              "kCoreClasses follows the order of TCoreService");
 
-// In the order of kCoreServices.
-constexpr std::string_view kServiceNames[] = {"Config", "Info", "Work"};
+const TCoreClassId& ClassOf(TCoreService AService)
+{
+    return kCoreClasses[static_cast<std::size_t>(AService)];
+}
 
-QList<TEarlyBound> EarlyBoundOf(TCoreService AService)
+QList<TCoreInterfaceId> EarlyBoundOf(TCoreService AService)
 {
     switch (AService) {
-    case TCoreService::Config: return {kCoreConfig, kCoreInfo, kServiceCommon};
-    case TCoreService::Info: return {kCoreInfo, kServiceCommon};
-    case TCoreService::Work: return {kCoreWork, kCoreInfo, kServiceCommon};
+    case TCoreService::Config: return {kICore_Config, kICore_Info, kIService_Common};
+    case TCoreService::Info: return {kICore_Info, kIService_Common};
+    case TCoreService::Work: return {kICore_Work, kICore_Info, kIService_Common};
     }
     return {};
 }
@@ -53,13 +51,13 @@ TBusMethod RegisterModuleMethod(TModuleRegistry* ARegistry)
     return method;
 }
 
-TBusInterface EarlyBoundInterface(const TEarlyBound& AInterface, TModuleRegistry* ARegistry)
+TBusInterface EarlyBoundInterface(const TCoreInterfaceId& AInterface, TModuleRegistry* ARegistry)
 {
-    return {QLatin1String(AInterface.Name),
+    return {QLatin1String(AInterface.RemoteName),
             {RegisterModuleMethod(ARegistry)},
             {{QStringLiteral("ZM.TypeLib.Id"), kTypeLibId},
              {QStringLiteral("ZM.TypeLib.Version"), kTypeLibVersion},
-             {QStringLiteral("ZM.Interface.Id"), QLatin1String(AInterface.Iid)}}};
+             {QStringLiteral("ZM.Interface.Id"), QString::fromStdString(AInterface.Iid.ToString())}}};
 }
 
 TBusInterface AutomationInterface(TModuleRegistry& ARegistry)
@@ -85,7 +83,7 @@ std::optional<std::vector<TCoreService>> ParseCoreServices(std::string_view ALis
         const std::string_view name = AList.substr(start, end - start);
         bool known = false;
         for (std::size_t i = 0; i < std::size(kCoreServices); ++i)
-            if (name == kServiceNames[i]) {
+            if (name == ClassOf(kCoreServices[i]).Service) {
                 if (named[i]) return std::nullopt;
                 named[i] = known = true;
             }
@@ -100,18 +98,13 @@ std::optional<std::vector<TCoreService>> ParseCoreServices(std::string_view ALis
 
 std::string CoreBusName(TCoreService AService)
 {
-    switch (AService) {
-    case TCoreService::Config: return ClassIdToBusName(kClassConfig);
-    case TCoreService::Info: return ClassIdToBusName(kClassInfo);
-    case TCoreService::Work: return ClassIdToBusName(kClassWork);
-    }
-    return {};
+    return ClassIdToBusName(ClassOf(AService).ClassId);
 }
 
 QList<TBusInterface> CoreInterfaces(TCoreService AService, TModuleRegistry& ARegistry)
 {
     QList<TBusInterface> interfaces;
-    for (const TEarlyBound& earlyBound : EarlyBoundOf(AService))
+    for (const TCoreInterfaceId& earlyBound : EarlyBoundOf(AService))
         interfaces.push_back(EarlyBoundInterface(earlyBound, &ARegistry));
     interfaces.push_back(AutomationInterface(ARegistry));
     return interfaces;
@@ -120,7 +113,7 @@ QList<TBusInterface> CoreInterfaces(TCoreService AService, TModuleRegistry& AReg
 QList<TBusInterface> CoreTypeLibraryInterfaces()
 {
     QList<TBusInterface> interfaces;
-    for (const TEarlyBound& earlyBound : {kServiceCommon, kCoreInfo, kCoreConfig, kCoreWork})
+    for (const TCoreInterfaceId& earlyBound : kCoreInterfaces)
         interfaces.push_back(EarlyBoundInterface(earlyBound, nullptr));
     return interfaces;
 }

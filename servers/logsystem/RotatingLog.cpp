@@ -1,7 +1,53 @@
 #include "RotatingLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kPrivateFile = 0600;
+
+// Makes AFolder and the folders above it that are missing, each 0700.
+bool MakeFolders(const QByteArray& AFolder)
+{
+    struct stat info = {};
+    if (stat(AFolder.constData(), &info) == 0) return S_ISDIR(info.st_mode);
+    const int slash = AFolder.lastIndexOf('/');
+    if (slash > 0 && !MakeFolders(AFolder.left(slash))) return false;
+    return mkdir(AFolder.constData(), kPrivateFolder) == 0 || errno == EEXIST;
+}
+
+// The log's own folder, made when missing and closed to others when an
+// earlier version left it open; the folders above it are not the service's.
+bool MakePrivateFolder(const QByteArray& AFolder)
+{
+    if (!MakeFolders(AFolder)) return false;
+    struct stat info = {};
+    if (stat(AFolder.constData(), &info) == 0 && (info.st_mode & 077) != 0 && info.st_uid == geteuid())
+        chmod(AFolder.constData(), kPrivateFolder);
+    return true;
+}
+
+bool WriteAll(int AFile, const QByteArray& ABytes)
+{
+    qint64 done = 0;
+    while (done < ABytes.size()) {
+        const ssize_t written = write(AFile, ABytes.constData() + done, static_cast<size_t>(ABytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
 
 QString LogSystemFolder()
 {
@@ -12,24 +58,52 @@ QString LogSystemFolder()
 
 QString LogSystemFile() { return LogSystemFolder() + QStringLiteral("/LogSystem.log"); }
 
-TRotatingLog::TRotatingLog(QString APath, qint64 AMaxBytes) : FPath(std::move(APath)), FMaxBytes(AMaxBytes) {}
+TRotatingLog::TRotatingLog(QString APath, qint64 AMaxBytes)
+    : FPath(std::move(APath)), FLocalPath(QFile::encodeName(FPath)), FMaxBytes(AMaxBytes)
+{
+}
+
+TRotatingLog::~TRotatingLog() { Close(); }
+
+bool TRotatingLog::StillThere() const
+{
+    struct stat info = {};
+    return stat(FLocalPath.constData(), &info) == 0 && info.st_dev == FDevice && info.st_ino == FInode;
+}
 
 bool TRotatingLog::Open()
 {
-    if (FFile.isOpen()) return true;
-    QDir().mkpath(QFileInfo(FPath).absolutePath());
-    FFile.setFileName(FPath);
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
-    FSize = FFile.size();
+    if (FFile >= 0 && StillThere()) return true;
+    Close();
+    if (!MakePrivateFolder(QFile::encodeName(QFileInfo(FPath).absolutePath()))) return false;
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the service.
+    const int file = open(FLocalPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          kPrivateFile);
+    if (file < 0) return false;
+    struct stat info = {};
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(file);
+        return false;
+    }
+    if ((info.st_mode & 077) != 0) fchmod(file, kPrivateFile);
+    FFile = file;
+    FDevice = info.st_dev;
+    FInode = info.st_ino;
+    FSize = info.st_size;
     return true;
+}
+
+void TRotatingLog::Close()
+{
+    if (FFile >= 0) close(FFile);
+    FFile = -1;
 }
 
 void TRotatingLog::Rotate()
 {
-    FFile.close();
-    const QString old = FPath + QStringLiteral(".old");
-    QFile::remove(old);
-    QFile::rename(FPath, old);
+    Close();
+    // rename() replaces the previous ".old" in one step.
+    rename(FLocalPath.constData(), (FLocalPath + ".old").constData());
 }
 
 bool TRotatingLog::Append(const QString& ALine)
@@ -40,7 +114,7 @@ bool TRotatingLog::Append(const QString& ALine)
         if (!Open()) return false;
     }
     const QByteArray bytes = ALine.toUtf8() + '\n';
-    const qint64 written = FFile.write(bytes);
-    if (written > 0) FSize += written;
-    return written == bytes.size();
+    if (!WriteAll(FFile, bytes)) return false;
+    FSize += bytes.size();
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP turned into a Qt signal on the user-interface
-// thread: the handler only writes a byte into a socket pair, and a socket
-// notifier reads it in the event loop. One object at a time; it puts the
-// previous handlers back when it goes.
+// thread: the signal pipe's handler only writes a byte, and a socket notifier
+// reads it in the event loop. One object at a time; it puts the previous
+// handlers back when it goes.
+#include "platform/SignalPipe.h"
+
 #include <QObject>
 
 #include <csignal>
@@ -25,6 +27,7 @@ signals:
 private:
     void ReadSignal();
 
+    TSignalPipe FPipe{SIGTERM, SIGINT, SIGHUP};
     QSocketNotifier* FNotifier = nullptr;
 };
 

@@ -9,6 +9,7 @@
 // early-bound method into a late-bound call of the same name on the D-Bus
 // interface named by the interface's RemoteName.
 #include "core/TypeLib.h"
+#include "coretlb/CoreTypeLibrary.h"
 #include "platform/Activation.h"
 #include "platform/Com.h"
 #include "platform/ComPtr.h"
@@ -19,17 +20,18 @@
 
 // The type library ZM_Core_TLB, version 0.1, shipped as the interface
 // description ZM.Core.xml.
-inline constexpr GUID LIBID_ZM_Core = GUID::Parse("{D0B9FDBE-3D5A-46E2-ADD2-1541630890DE}");
-inline constexpr std::uint16_t ZM_CoreMajorVersion = 0;
-inline constexpr std::uint16_t ZM_CoreMinorVersion = 1;
-inline constexpr TRegTypeLib ZM_Core_TLB{LIBID_ZM_Core, ZM_CoreMajorVersion, ZM_CoreMinorVersion, "ZM.Core.xml"};
+inline constexpr GUID LIBID_ZM_Core = kCoreTypeLibrary.LibId;
+inline constexpr std::uint16_t ZM_CoreMajorVersion = kCoreTypeLibrary.MajorVersion;
+inline constexpr std::uint16_t ZM_CoreMinorVersion = kCoreTypeLibrary.MinorVersion;
+inline constexpr TRegTypeLib ZM_Core_TLB{LIBID_ZM_Core, ZM_CoreMajorVersion, ZM_CoreMinorVersion,
+                                         kCoreTypeLibrary.DescriptionFile};
 
 // Methods that this program never calls are not declared: only RegisterModule
 // is, in its designed place, the first method after the automation ones.
 struct IService_Common : IAutomation {
     using Inherited = IAutomation;
-    static constexpr GUID IID = GUID::Parse("{676B4259-3028-4D31-995C-17DBF000E4FA}");
-    static constexpr const char* RemoteName = "ZM.Core.IService_Common";
+    static constexpr GUID IID = kIService_Common.Iid;
+    static constexpr const char* RemoteName = kIService_Common.RemoteName;
     // Announces the module AId named AName. A status: negative is a failure,
     // which the caller turns into an error.
     virtual HRESULT RegisterModule(std::int32_t AId, const std::u16string& AName) = 0;
@@ -37,25 +39,25 @@ struct IService_Common : IAutomation {
 
 struct ICore_Info : IService_Common {
     using Inherited = IService_Common;
-    static constexpr GUID IID = GUID::Parse("{143BA1BB-9025-4602-981D-F8410D635847}");
-    static constexpr const char* RemoteName = "ZM.Core.ICore_Info";
+    static constexpr GUID IID = kICore_Info.Iid;
+    static constexpr const char* RemoteName = kICore_Info.RemoteName;
 };
 
 struct ICore_Config : ICore_Info {
     using Inherited = ICore_Info;
-    static constexpr GUID IID = GUID::Parse("{CB8C67C3-30E5-41FA-846D-78F93654B3B4}");
-    static constexpr const char* RemoteName = "ZM.Core.ICore_Config";
+    static constexpr GUID IID = kICore_Config.Iid;
+    static constexpr const char* RemoteName = kICore_Config.RemoteName;
 };
 
 struct ICore_Work : ICore_Info {
     using Inherited = ICore_Info;
-    static constexpr GUID IID = GUID::Parse("{CBFE3A56-D412-421B-AAD7-FDEF2C0DF3EF}");
-    static constexpr const char* RemoteName = "ZM.Core.ICore_Work";
+    static constexpr GUID IID = kICore_Work.Iid;
+    static constexpr const char* RemoteName = kICore_Work.RemoteName;
 };
 
-inline constexpr GUID CLASS_CoCore_Config = GUID::Parse("{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
-inline constexpr GUID CLASS_CoCore_Info = GUID::Parse("{D996B673-A148-4647-BBB6-1EEA8CA3A90A}");
-inline constexpr GUID CLASS_CoCore_Work = GUID::Parse("{7BC91E1E-FAF1-4929-B66E-464B00498A31}");
+inline constexpr GUID CLASS_CoCore_Config = kCoCore_Config.ClassId;
+inline constexpr GUID CLASS_CoCore_Info = kCoCore_Info.ClassId;
+inline constexpr GUID CLASS_CoCore_Work = kCoCore_Work.ClassId;
 
 // The interface pointer of AObject for AIid when AIid is I or one of its
 // bases (IAutomation and IUnknown included); nullptr otherwise. Not counted.

@@ -40,6 +40,9 @@ bool TZMProgram::DoneConnection(std::int32_t ACode)
 
 bool TZMProgram::Connect()
 {
+    // One user action: a core or a bus that does not answer costs one
+    // timeout at most, the rest fails at once; the next Connect asks again.
+    const TServerActionScope action;
     if (!FClient) FClient = TZMCoreClient::Create([this](TLogGroupMessage AGroup, TLogTypeMessage AType,
                                                          std::string_view AStrMsg, const TParams& AParams) {
         return Log(AGroup, AType, AStrMsg, AParams);

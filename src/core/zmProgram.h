@@ -13,7 +13,9 @@ public:
     // Makes the client when there is none (which connects it once), connects
     // it again, and announces the module to Work with FModuleId and
     // FModuleName. Reports whether that worked; a failure undoes nothing.
-    // True when the module was announced.
+    // True when the module was announced. One server action
+    // (TServerActionScope): a core or bus that does not answer makes it wait
+    // one timeout at most.
     bool Connect();
     // Releases the client with its references; without one does nothing.
     void Disconnect();

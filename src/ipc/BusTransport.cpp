@@ -5,6 +5,8 @@
 
 #include <QDBusMessage>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
@@ -68,21 +70,35 @@ std::optional<QDBusConnection> TBusTransport::Connection()
 }
 
 HRESULT TBusTransport::BusDaemonCall(const QDBusConnection& ABus, const QString& AMember,
-                                     const QList<QVariant>& AArgs, QList<QVariant>& AReply) const
+                                     const QList<QVariant>& AArgs, QList<QVariant>& AReply, bool AWaitIsHang)
 {
+    const std::uint64_t action = TServerActionScope::Current();
+    {
+        std::lock_guard lock(FMutex);
+        if (FStalls.IsBusHung(action)) return Refuse();
+    }
     QDBusMessage message = QDBusMessage::createMethodCall(kBusDaemon, kBusDaemonPath, kBusDaemon, AMember);
     message.setArguments(AArgs);
-    return StatusOfReply(ABus, ABus.call(message, QDBus::Block, FTimeoutMs), AReply);
+    const HRESULT status = StatusOfReply(ABus, ABus.call(message, QDBus::Block, FTimeoutMs), AReply);
+    if (status == RPC_E_TIMEOUT) {
+        ++FTimedOut;
+        std::lock_guard lock(FMutex);
+        if (AWaitIsHang) FStalls.NoteBusHung(action);
+    }
+    return status;
 }
 
-QString TBusTransport::OwnerOf(const QDBusConnection& ABus, const QString& ABusName) const
+HRESULT TBusTransport::OwnerOf(const QDBusConnection& ABus, const QString& ABusName, QString& AOwner)
 {
+    AOwner.clear();
     QList<QVariant> reply;
-    if (Failed(BusDaemonCall(ABus, QStringLiteral("GetNameOwner"), {ABusName}, reply)) || reply.isEmpty()) return {};
-    return reply.front().toString();
+    const HRESULT status = BusDaemonCall(ABus, QStringLiteral("GetNameOwner"), {ABusName}, reply);
+    if (status == REGDB_E_CLASSNOTREG) return S_OK; // nobody owns the name
+    if (Succeeded(status) && !reply.isEmpty()) AOwner = reply.front().toString();
+    return status;
 }
 
-HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const QString& ABusName) const
+HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const QString& ABusName)
 {
     const QString& name = ABusName;
     QList<QVariant> reply;
@@ -91,37 +107,64 @@ HRESULT TBusTransport::StartService(const QDBusConnection& ABus, const QString& 
     HRESULT status = BusDaemonCall(ABus, QStringLiteral("NameHasOwner"), {name}, reply);
     if (Failed(status)) return status;
     if (!reply.isEmpty() && reply.front().toBool()) return S_OK;
-    status = BusDaemonCall(ABus, QStringLiteral("StartServiceByName"), {name, QVariant::fromValue(0u)}, reply);
+    // A server that starts slowly is not a bus that hangs.
+    status = BusDaemonCall(ABus, QStringLiteral("StartServiceByName"), {name, QVariant::fromValue(0u)}, reply, false);
     return status;
 }
 
-bool TBusTransport::IsStalled(const QDBusConnection& ABus, const QString& ABusName)
+HRESULT TBusTransport::Refuse()
 {
-    if (!FAnyStalled) return false;
-    QString stalledOwner;
-    {
-        std::lock_guard lock(FMutex);
-        const auto found = FStalledOwners.find(ABusName);
-        if (found == FStalledOwners.end()) return false;
-        stalledOwner = found->second;
-    }
-    const QString owner = OwnerOf(ABus, ABusName);
-    std::lock_guard lock(FMutex);
-    if (owner == stalledOwner) return true;
-    FStalledOwners.erase(ABusName);
-    FAnyStalled = !FStalledOwners.empty();
-    return false;
+    ++FRefused;
+    return RPC_S_SERVER_UNAVAILABLE;
 }
 
-void TBusTransport::NoteTimeout(const QDBusConnection& ABus, const QString& ABusName)
+bool TBusTransport::Probe(const QDBusConnection& ABus, const QString& AOwner)
+{
+    ++FProbes;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(AOwner, QStringLiteral("/"),
+                                                             QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                             QStringLiteral("Ping"));
+    QList<QVariant> reply;
+    // Only silence is a stall: an owner that left gets an error from the bus
+    // at once, and the call then goes to the name's next owner.
+    const HRESULT status =
+        StatusOfReply(ABus, ABus.call(ping, QDBus::Block, std::min(kBusProbeTimeoutMs, FTimeoutMs)), reply);
+    return status != RPC_E_TIMEOUT && status != RPC_E_DISCONNECTED;
+}
+
+HRESULT TBusTransport::Admit(const QDBusConnection& ABus, const QString& ABusName, std::uint64_t AAction,
+                             QString& AOwner)
+{
+    const HRESULT status = OwnerOf(ABus, ABusName, AOwner);
+    // The bus did not answer: the call is not sent.
+    if (IsServerStall(status)) return status == RPC_E_TIMEOUT ? Refuse() : status;
+    if (Failed(status) || AOwner.isEmpty()) return S_OK; // the call itself starts the server or fails
+    TBusStalls::TAdmission admission;
+    {
+        std::lock_guard lock(FMutex);
+        admission = FStalls.Admit(AOwner, AAction);
+    }
+    if (admission == TBusStalls::TAdmission::Go) return S_OK;
+    if (admission == TBusStalls::TAdmission::ProbeFirst) {
+        const bool answered = Probe(ABus, AOwner);
+        std::lock_guard lock(FMutex);
+        FStalls.NoteProbe(AOwner, AAction, answered);
+        if (answered) return S_OK;
+    }
+    return Refuse();
+}
+
+void TBusTransport::NoteTimeout(const QDBusConnection& ABus, const QString& ABusName, QString AOwner,
+                                std::uint64_t AAction)
 {
     ++FTimedOut;
+    // Outside an action the owner is asked now; during one it is known, or
+    // the name had none before the call and a second wait is not spent on it.
+    if (AOwner.isEmpty() && AAction == 0 && Failed(OwnerOf(ABus, ABusName, AOwner))) return;
     // A server that ended has no owner any more: the next call starts it anew.
-    const QString owner = OwnerOf(ABus, ABusName);
-    if (owner.isEmpty()) return;
+    if (AOwner.isEmpty()) return;
     std::lock_guard lock(FMutex);
-    FStalledOwners[ABusName] = owner;
-    FAnyStalled = true;
+    FStalls.NoteTimeout(AOwner, AAction);
 }
 
 HRESULT TBusTransport::Resolve(const TLocalServerRequest& ARequest, ComPtr<IUnknown>& AObject)
@@ -142,14 +185,21 @@ HRESULT TBusTransport::Call(const QString& ABusName, const QString& APath, const
 {
     const std::optional<QDBusConnection> bus = Connection();
     if (!bus) return RPC_E_DISCONNECTED;
-    if (IsStalled(*bus, ABusName)) {
-        ++FRefused;
-        return RPC_E_TIMEOUT;
+    const std::uint64_t action = TServerActionScope::Current();
+    bool needsOwner = false;
+    {
+        std::lock_guard lock(FMutex);
+        needsOwner = FStalls.NeedsOwner(action);
+    }
+    QString owner;
+    if (needsOwner) {
+        const HRESULT admitted = Admit(*bus, ABusName, action, owner);
+        if (Failed(admitted)) return admitted;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(ABusName, APath, AInterface, AMember);
     message.setArguments(AArgs);
     const HRESULT status = StatusOfReply(*bus, bus->call(message, QDBus::Block, FTimeoutMs), AReply);
-    if (status == RPC_E_TIMEOUT) NoteTimeout(*bus, ABusName);
+    if (status == RPC_E_TIMEOUT) NoteTimeout(*bus, ABusName, owner, action);
     return status;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The external log service: TClient_LogSystem joins its Info, Config and Work
 // services and sends messages to Work; TLogSystem is the log document that
-// owns a client and feeds it every message.
+// feeds it every message through a queue, so the caller never waits for the
+// service (LogServiceQueue.h).
+#include "log/LogServiceQueue.h"
 #include "log/unGlobals.h"
 #include "log/unLogGlobals.h"
 #include "platform/Activation.h"
@@ -28,6 +30,10 @@ public:
     // AId is one variable for all three: what a service writes back is what
     // the next one receives.
     TClient_LogSystem(TLogServices AServices, std::int32_t AId, std::string_view AName);
+    // Joins again, in the same order and with the same AId variable, the
+    // services whose join found them not answering (IsServerStall); a service
+    // that is absent or refused the client is not asked again.
+    void JoinStalled();
     // Releases Work, Config and Info, in this order.
     ~TClient_LogSystem();
 
@@ -41,21 +47,40 @@ public:
     // The same for a wide format text, so the text reaches the service without
     // a trip through the ANSI code page.
     bool ToLogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg, const TParams& AParams = {});
+    // Sends an already formatted text to Work; the call's status (the join's
+    // failure without Work). Never raises.
+    HRESULT Send(TLogGroupMessage AGroup, TLogTypeMessage AType, const std::u16string& AText);
+
+    // What Work's join found: S_OK when it is held, S_FALSE when it was not
+    // asked for, else the failure.
+    HRESULT WorkStatus() const { return FWorkStatus; }
 
 private:
     TOleObject FInfo;
     TOleObject FWork;
     TOleObject FConfig;
+    HRESULT FInfoStatus = S_FALSE;
+    HRESULT FWorkStatus = S_FALSE;
+    HRESULT FConfigStatus = S_FALSE;
+    std::int32_t FId;
+    std::u16string FName;
 };
 
 // The log document of the external log service. Created with the Work
-// service only; the client goes with the document.
+// service only; its queue makes the client (joins the service) on its own
+// thread, and the client goes with the document.
 class TLogSystem : public TLogDocument {
 public:
-    // A client that cannot be created leaves the document without one.
-    static ComPtr<TLogSystem> Create(std::int32_t AId, std::string_view AName);
+    // A queue that cannot be made leaves the document without a client.
+    static ComPtr<TLogSystem> Create(std::int32_t AId, std::string_view AName, TLogServiceRetry ARetry = {});
 
-    // 1 when the service took the message, -1 without a client or when it did not.
+    // Formats the message and hands it to the queue without waiting. The
+    // answer follows the designed rule from what is known at that moment:
+    // -1 when the text does not fit its format (nothing is sent), without a
+    // client, when the service is absent, when the queue is full, and while
+    // the service is not known to answer (being joined, stalled, or its last
+    // call failed; the message still waits for it); 1 when the service
+    // answered its last call.
     std::int32_t LogW(TLogGroupMessage AGroup, TLogTypeMessage AType, std::u16string_view AMsg,
                       const TParams& AParams = {}) override;
     // Hands AText to OnAddToLog (group lgGeneral, as the argument of "%s") and
@@ -63,11 +88,16 @@ public:
     TLogNode* AddNode(TLogTypeMessage AType, std::u16string_view AText, std::int32_t AParentId,
                       std::int32_t AId) override;
 
-    bool HasClient() const { return FClient != nullptr; }
+    bool HasClient() const { return FQueue != nullptr; }
+    // Waits until the messages handed over so far have left (tests,
+    // benchmarks); true when they have. False at once without a client.
+    bool WaitSent(std::chrono::milliseconds ALimit) const;
+    TLogServiceQueue::TServiceState ServiceState() const;
+    TLogServiceStatistics Statistics() const;
 
 protected:
-    TLogSystem(std::int32_t AId, std::string_view AName);
+    TLogSystem(std::int32_t AId, std::string_view AName, TLogServiceRetry ARetry);
 
 private:
-    std::unique_ptr<TClient_LogSystem> FClient;
+    std::unique_ptr<TLogServiceQueue> FQueue;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -142,6 +143,7 @@ std::string OleErrorText(HRESULT AStatus)
     case CO_E_SERVER_EXEC_FAILURE: return "Server execution failed";
     case RPC_E_TIMEOUT: return "This operation returned because the timeout period expired";
     case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients";
+    case RPC_S_SERVER_UNAVAILABLE: return "The RPC server is unavailable";
     case E_ACCESSDENIED: return "Access is denied";
     case E_OUTOFMEMORY: return "Not enough memory resources are available to complete this operation";
     case DISP_E_UNKNOWNNAME: return "Unknown name";
@@ -153,6 +155,31 @@ std::string OleErrorText(HRESULT AStatus)
         return text;
     }
     }
+}
+
+// --- TServerActionScope ----------------------------------------------------------
+
+namespace {
+
+std::atomic<std::uint64_t> gLastServerAction{0};
+thread_local std::uint64_t tServerAction = 0;
+thread_local int tServerActionDepth = 0;
+
+} // namespace
+
+TServerActionScope::TServerActionScope()
+{
+    if (tServerActionDepth++ == 0) tServerAction = ++gLastServerAction;
+}
+
+TServerActionScope::~TServerActionScope()
+{
+    if (--tServerActionDepth == 0) tServerAction = 0;
+}
+
+std::uint64_t TServerActionScope::Current()
+{
+    return tServerAction;
 }
 
 void OleCheck(HRESULT AStatus, std::string_view AContext)

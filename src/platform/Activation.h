@@ -35,6 +35,7 @@ inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005u);
 inline constexpr HRESULT RPC_E_TIMEOUT = static_cast<HRESULT>(0x8001011Fu);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
+inline constexpr HRESULT RPC_S_SERVER_UNAVAILABLE = static_cast<HRESULT>(0x800706BAu);
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
@@ -49,6 +50,31 @@ inline constexpr std::uint32_t CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOC
 // The system's text for a status ("Class not registered"); ASCII, so it reads
 // the same in every code page. Unknown statuses read "OLE error 8xxxxxxx".
 std::string OleErrorText(HRESULT AStatus);
+
+// A server (or the bus) that does not answer: RPC_E_TIMEOUT when a call left
+// and its reply did not come in time, RPC_S_SERVER_UNAVAILABLE when the call
+// was not sent because the server was found not answering.
+constexpr bool IsServerStall(HRESULT AStatus)
+{
+    return AStatus == RPC_E_TIMEOUT || AStatus == RPC_S_SERVER_UNAVAILABLE;
+}
+
+// One user action against local servers (the start, a menu command), on the
+// thread that opens it. What the local-server resolver learns during an
+// action, that a server or the bus itself does not answer, holds until the
+// action ends, so the rest of it fails at once instead of waiting again; the
+// next action asks again. An inner scope joins the action already open.
+class TServerActionScope {
+public:
+    TServerActionScope();
+    ~TServerActionScope();
+
+    TServerActionScope(const TServerActionScope&) = delete;
+    TServerActionScope& operator=(const TServerActionScope&) = delete;
+
+    // The calling thread's action, 0 outside any; never the same twice.
+    static std::uint64_t Current();
+};
 
 // Failures of activation and of late-bound calls. what() is ASCII/UTF-8.
 class EOleError : public std::runtime_error {

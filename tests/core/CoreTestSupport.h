@@ -58,19 +58,29 @@ inline TMessage Attached(const char16_t* AService)
     return {ltInformation, u"Присоединились к " + std::u16string(AService) + u" ядра ZM"};
 }
 
+// The error text of a service that could not be obtained for AReason.
+inline TMessage AttachFailed(const char16_t* AService, const char16_t* AReason, const char16_t* AClassId)
+{
+    return {ltError, u"Ошибка при присоединении с " + std::u16string(AService) + u" ярда ZM \"" + AReason +
+                         u", ClassID: " + AClassId + u"\" <TZMCoreClient.Create>"};
+}
+
+inline constexpr const char16_t* kConfigClassId = u"{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}";
+inline constexpr const char16_t* kInfoClassId = u"{D996B673-A148-4647-BBB6-1EEA8CA3A90A}";
+inline constexpr const char16_t* kWorkClassId = u"{7BC91E1E-FAF1-4929-B66E-464B00498A31}";
+
 // The error text of a service whose class is not registered.
 inline TMessage NotAttached(const char16_t* AService, const char16_t* AClassId)
 {
-    return {ltError, u"Ошибка при присоединении с " + std::u16string(AService) +
-                         u" ярда ZM \"Class not registered, ClassID: " + AClassId + u"\" <TZMCoreClient.Create>"};
+    return AttachFailed(AService, u"Class not registered", AClassId);
 }
 
 inline const TMessage kConfigAttached = Attached(u"Config");
 inline const TMessage kInfoAttached = Attached(u"Info");
 inline const TMessage kWorkAttached = Attached(u"Work");
-inline const TMessage kConfigFailed = NotAttached(u"Config", u"{5DBCA232-DF88-4197-85C8-18ABFDD3E40B}");
-inline const TMessage kInfoFailed = NotAttached(u"Info", u"{D996B673-A148-4647-BBB6-1EEA8CA3A90A}");
-inline const TMessage kWorkFailed = NotAttached(u"Work", u"{7BC91E1E-FAF1-4929-B66E-464B00498A31}");
+inline const TMessage kConfigFailed = NotAttached(u"Config", kConfigClassId);
+inline const TMessage kInfoFailed = NotAttached(u"Info", kInfoClassId);
+inline const TMessage kWorkFailed = NotAttached(u"Work", kWorkClassId);
 
 // The first initialisation's messages when the core offers every service,
 // none, or all but Work.

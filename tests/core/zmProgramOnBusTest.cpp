@@ -2,12 +2,14 @@
 // started by D-Bus activation: the messages of Init with no core installed,
 // a working core and a core without Work, word for word and in order, and
 // what the core lists; Connect and Disconnect over a run, as the core sees
-// them; Connect after the core stopped answering or was killed; the core's
+// them; a core stopped then resumed, killed, or stopped before the start, and
+// a bus daemon that does not answer, with the freezes they cost; the core's
 // description found beside the build's program file.
 #include "core/zmProgram.h"
 #include "ipc/BusTransport.h"
 
 #include "CoreTestSupport.h"
+#include "FreezeMeter.h"
 #include "PrivateBus.h"
 #include "ProgramRun.h" // WaitUntil
 #include "TempDir.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -183,52 +186,148 @@ TEST_F(ZMProgramOnBusTest, ConnectAndDisconnectOverARun)
     EXPECT_EQ(ListedModules(), "0\tZM_Tasks\t(client *, registered 3 times)\n");
 }
 
-// A core that stops answering costs one timeout, after which Connect fails
-// at once; a core that was killed is started anew by the bus and takes the
-// module again.
-struct TLostCoreCase {
-    const char* Name;
-    int Signal;
-    TMessage Reported; // by each of two Connects
-    std::uint64_t TimedOut;
-    std::string Listed;
+// The longest freeze a user action may cause: one call timeout (2 s), with
+// room for a loaded machine.
+constexpr std::chrono::milliseconds kFreezeBound{2500};
+
+// A user's Connect, what it reported and how long the thread froze.
+struct TConnectRun {
+    bool Connected = false;
+    std::vector<TMessage> Reported;
+    TFreeze Freeze;
 };
 
-void PrintTo(const TLostCoreCase& ACase, std::ostream* AOut)
+TConnectRun ConnectMeasured(TRecordingProgram& AProgram, const char* ACase)
 {
-    *AOut << ACase.Name;
+    GMessages.clear();
+    TConnectRun run;
+    run.Freeze = MeasureFreeze([&] { run.Connected = AProgram.Connect(); });
+    run.Reported = GMessages;
+    std::printf("[freeze] %s: %lld ms\n", ACase, static_cast<long long>(run.Freeze.Longest.count()));
+    return run;
 }
 
-class LostCoreTest : public ZMProgramOnBusTest, public ::testing::WithParamInterface<TLostCoreCase> {};
-
-TEST_P(LostCoreTest, ConnectAfterTheCoreWasLost)
+// Each service's error text for AFirst (Config) and AOthers (Info, Work), the
+// same again for the second try, then the failure of the connection.
+std::vector<TMessage> NothingAttached(const char16_t* AFirst, const char16_t* AOthers)
 {
-    const TLostCoreCase& c = GetParam();
+    const TMessage again[] = {AttachFailed(u"Config", AOthers, kConfigClassId),
+                              AttachFailed(u"Info", AOthers, kInfoClassId),
+                              AttachFailed(u"Work", AOthers, kWorkClassId)};
+    return {AttachFailed(u"Config", AFirst, kConfigClassId), again[1], again[2], again[0], again[1], again[2],
+            kNotInitialised};
+}
+
+constexpr const char16_t* kUnavailable = u"The RPC server is unavailable";
+constexpr const char16_t* kTimedOut = u"This operation returned because the timeout period expired";
+
+// A core that stops answering holds no Connect longer than one timeout and
+// is used again as soon as it answers.
+TEST_F(ZMProgramOnBusTest, CoreThatStopsIsUsedAgainOnceItResumes)
+{
+    StartBus({"Config", "Info", "Work"});
+    const auto program = NewProgram();
+    program->Init();
+    const pid_t core = FBus->PidOf(QString::fromStdString(ClassIdToBusName(CLASS_CoCore_Work)));
+    ASSERT_GT(core, 0);
+    ASSERT_EQ(kill(core, SIGSTOP), 0);
+
+    for (const char* attempt : {"Connect, core stopped", "Connect again, core stopped"}) {
+        const TConnectRun run = ConnectMeasured(*program, attempt);
+        EXPECT_FALSE(run.Connected);
+        EXPECT_EQ(run.Reported, std::vector<TMessage>{kNotInitialised}) << attempt;
+        EXPECT_LE(run.Freeze.Longest, kFreezeBound) << attempt;
+    }
+
+    ASSERT_EQ(kill(core, SIGCONT), 0);
+    const TConnectRun resumed = ConnectMeasured(*program, "Connect, core resumed");
+    EXPECT_TRUE(resumed.Connected);
+    EXPECT_EQ(resumed.Reported, std::vector<TMessage>{kInitialised});
+    EXPECT_EQ(ListedModules(), "0\tZM_Tasks\t(client *, registered 2 times)\n");
+}
+
+// A core that was killed is started anew by the bus and takes the module again.
+TEST_F(ZMProgramOnBusTest, KilledCoreIsStartedAnew)
+{
     StartBus({"Config", "Info", "Work"});
     const auto program = NewProgram();
     program->Init();
     const QString work = QString::fromStdString(ClassIdToBusName(CLASS_CoCore_Work));
     const pid_t core = FBus->PidOf(work);
     ASSERT_GT(core, 0);
-    ASSERT_EQ(kill(core, c.Signal), 0);
-    if (c.Signal == SIGKILL) {
-        ASSERT_TRUE(WaitUntil([&] { return FBus->PidOf(work) != core; }));
-    }
+    ASSERT_EQ(kill(core, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return FBus->PidOf(work) != core; }));
 
     GMessages.clear();
-    const TBusCallStatistics before = FBusScope->Transport().Statistics();
-    program->Connect();
-    program->Connect();
-    EXPECT_EQ(GMessages, (std::vector<TMessage>{c.Reported, c.Reported}));
-    EXPECT_EQ(FBusScope->Transport().Statistics().TimedOut - before.TimedOut, c.TimedOut);
-    EXPECT_EQ(ListedModules(), c.Listed);
+    EXPECT_TRUE(program->Connect());
+    EXPECT_EQ(GMessages, std::vector<TMessage>{kInitialised});
+    EXPECT_EQ(FBusScope->Transport().Statistics().TimedOut, 0u);
+    EXPECT_EQ(ListedModules(), "0\tZM_Tasks\t(client *, registered 1 time)\n") << "by the new core";
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, LostCoreTest,
-                         ::testing::Values(TLostCoreCase{"Stopped", SIGSTOP, kNotInitialised, 1, ""},
-                                           TLostCoreCase{"Killed", SIGKILL, kInitialised, 0,
-                                                         "0\tZM_Tasks\t(client *, registered 2 times)\n"}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+// A program started while the core is stopped: one process owns the three
+// names, so one short probe tells for all of them, and the start is not held
+// longer than one timeout.
+TEST_F(ZMProgramOnBusTest, ProgramStartedWhileTheCoreIsStopped)
+{
+    StartBus({"Config", "Info", "Work"});
+    TFreeze normal;
+    {
+        const auto first = NewProgram();
+        normal = MeasureFreeze([&] { first->Init(); });
+    }
+    std::printf("[freeze] start, core running: %lld ms\n", static_cast<long long>(normal.Longest.count()));
+    const pid_t core = FBus->PidOf(QString::fromStdString(ClassIdToBusName(CLASS_CoCore_Work)));
+    ASSERT_GT(core, 0);
+    ASSERT_EQ(kill(core, SIGSTOP), 0);
+
+    GMessages.clear();
+    const auto program = NewProgram();
+    const TFreeze start = MeasureFreeze([&] { program->Init(); });
+    std::printf("[freeze] start, core stopped: %lld ms\n", static_cast<long long>(start.Longest.count()));
+    EXPECT_LE(start.Longest, kFreezeBound);
+    std::vector<TMessage> expected = NothingAttached(kUnavailable, kUnavailable);
+    expected.insert(expected.begin(), kInitConnection);
+    expected.push_back(kProgramInitialised);
+    EXPECT_EQ(GMessages, expected);
+
+    ASSERT_EQ(kill(core, SIGCONT), 0);
+    const TConnectRun resumed = ConnectMeasured(*program, "Connect, core resumed after a stopped start");
+    EXPECT_TRUE(resumed.Connected);
+    EXPECT_EQ(resumed.Reported, (std::vector<TMessage>{kConfigAttached, kInfoAttached, kWorkAttached, kInitialised}));
+}
+
+// A bus daemon that does not answer costs each Connect one timeout, the
+// rest of it fails at once and says why; Disconnect does not wait at all;
+// once the bus answers again, so does the core.
+TEST_F(ZMProgramOnBusTest, HungBusCostsOneTimeoutPerConnect)
+{
+    StartBus({"Config", "Info", "Work"});
+    const auto program = NewProgram();
+    program->Init();
+    ASSERT_EQ(kill(FBus->DaemonPid(), SIGSTOP), 0);
+
+    const TConnectRun held = ConnectMeasured(*program, "Connect, bus stopped");
+    EXPECT_FALSE(held.Connected);
+    EXPECT_EQ(held.Reported, std::vector<TMessage>{kNotInitialised});
+    EXPECT_LE(held.Freeze.Longest, kFreezeBound);
+
+    GMessages.clear();
+    const TFreeze disconnect = MeasureFreeze([&] { program->Disconnect(); });
+    std::printf("[freeze] Disconnect, bus stopped: %lld ms\n", static_cast<long long>(disconnect.Longest.count()));
+    EXPECT_EQ(GMessages, std::vector<TMessage>{kDetached});
+    EXPECT_LE(disconnect.Longest, kFreezeBound);
+
+    const TConnectRun fresh = ConnectMeasured(*program, "Connect after Disconnect, bus stopped");
+    EXPECT_FALSE(fresh.Connected);
+    EXPECT_EQ(fresh.Reported, NothingAttached(kTimedOut, kUnavailable));
+    EXPECT_LE(fresh.Freeze.Longest, kFreezeBound);
+
+    ASSERT_EQ(kill(FBus->DaemonPid(), SIGCONT), 0);
+    const TConnectRun resumed = ConnectMeasured(*program, "Connect, bus resumed");
+    EXPECT_TRUE(resumed.Connected);
+    EXPECT_EQ(resumed.Reported, (std::vector<TMessage>{kConfigAttached, kInfoAttached, kWorkAttached, kInitialised}));
+}
 
 // Run from the build tree, the program finds the core's description the
 // build made, not one installed on the machine.

@@ -1,7 +1,7 @@
 // The transport against the build's real servers on a private bus: the
 // statuses and texts of failed creations, late-bound calls with by-reference
 // write-back, early-bound interfaces through a registered proxy class, a
-// stopped or killed server, and calls from worker threads.
+// server stopped then resumed or killed, and calls from worker threads.
 #include "ipc/BusTransport.h"
 
 #include "PrivateBus.h"
@@ -195,29 +195,66 @@ TEST_F(BusTransportTest, CallsTheServerCannotTakeFailWithTheirStatus)
     EXPECT_NO_THROW(work.Call(u"ToLog", {1, 3, u"still there"}));
 }
 
-TEST_F(BusTransportTest, StoppedServerCostsOneTimeoutUntilItsNameChangesOwner)
+// A stopped server costs one timeout; after it a call is sent only when a
+// short probe finds the server answering: before each call outside an
+// action, once per action inside one (for every name the server owns), so a
+// server that resumes is used again.
+TEST_F(BusTransportTest, StoppedServerCostsOneTimeoutAndIsUsedAgainOnceItResumes)
+{
+    const TOleObject work = CreateOleObject(kLogWork);
+    const TOleObject info = CreateOleObject(kLogInfo);
+    work.Call(u"Ping");
+    info.Call(u"Ping");
+    const pid_t server = FBus.PidOf(QLatin1String(kLogWork));
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(FBus.PidOf(QLatin1String(kLogInfo)), server);
+    const auto toLog = [&] { work.Call(u"ToLog", {3, 3, u"lost"}); };
+    kill(server, SIGSTOP);
+
+    EXPECT_EQ(FailureOf(toLog).Status, RPC_E_TIMEOUT);
+    constexpr int kLaterCalls = 3;
+    for (int i = 0; i < kLaterCalls; ++i) {
+        const TFailure failure = FailureOf(toLog);
+        EXPECT_EQ(failure.Status, RPC_S_SERVER_UNAVAILABLE);
+        EXPECT_EQ(failure.Text, "The RPC server is unavailable (method ToLog), ProgID: OML_LogSystem.Service_Work");
+    }
+    TBusCallStatistics seen = FTransport.Statistics();
+    EXPECT_EQ(seen.TimedOut, 1u);
+    EXPECT_EQ(seen.Refused, static_cast<std::uint64_t>(kLaterCalls));
+    EXPECT_EQ(seen.Probes, static_cast<std::uint64_t>(kLaterCalls));
+
+    {
+        const TServerActionScope action;
+        for (int i = 0; i < kLaterCalls; ++i) EXPECT_EQ(FailureOf(toLog).Status, RPC_S_SERVER_UNAVAILABLE);
+        EXPECT_EQ(FailureOf([&] { info.Call(u"Ping"); }).Status, RPC_S_SERVER_UNAVAILABLE)
+            << "another name of the same server";
+    }
+    EXPECT_EQ(FTransport.Statistics().Probes - seen.Probes, 1u) << "one probe for the whole action";
+    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
+
+    kill(server, SIGCONT);
+    {
+        const TServerActionScope action;
+        EXPECT_NO_THROW(info.Call(u"Ping"));
+        EXPECT_NO_THROW(work.Call(u"ToLog", {3, 3, u"after resume, in an action"}));
+    }
+    EXPECT_NO_THROW(work.Call(u"ToLog", {3, 3, u"after resume"}));
+    EXPECT_EQ(FBus.PidOf(QLatin1String(kLogWork)), server);
+    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
+}
+
+// A server that was killed loses its names: the next call starts a new one.
+TEST_F(BusTransportTest, KilledServerIsStartedAnew)
 {
     const TOleObject work = CreateOleObject(kLogWork);
     work.Call(u"Ping");
     const pid_t server = FBus.PidOf(QLatin1String(kLogWork));
     ASSERT_GT(server, 0);
-    kill(server, SIGSTOP);
-
-    constexpr int kCalls = 20;
-    for (int i = 0; i < kCalls; ++i) {
-        const TFailure failure = FailureOf([&] { work.Call(u"ToLog", {3, 3, u"lost"}); });
-        EXPECT_EQ(failure.Status, RPC_E_TIMEOUT);
-        EXPECT_NE(failure.Text.find("This operation returned because the timeout period expired"), std::string::npos);
-    }
-    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
-    EXPECT_EQ(FTransport.Statistics().Refused, static_cast<std::uint64_t>(kCalls - 1));
-
-    // Once the name changes owner, the next call starts a new server.
     kill(server, SIGKILL);
     WaitUntilGone(kLogWork);
     EXPECT_NO_THROW(work.Call(u"ToLog", {3, 3, u"after restart"}));
     EXPECT_NE(FBus.PidOf(QLatin1String(kLogWork)), server);
-    EXPECT_EQ(FTransport.Statistics().TimedOut, 1u);
+    EXPECT_EQ(FTransport.Statistics().TimedOut, 0u);
 }
 
 TEST_F(BusTransportTest, CallsFromWorkerThreads)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ struct TServiceSetup {
     bool RefuseRegistration = false;  // RegisterClient fails
     std::optional<std::int32_t> NewId; // RegisterClient writes this id back
     bool FailToLog = false;           // ToLog fails
+    HRESULT ToLogStatus = S_OK;       // ToLog fails with this status
 };
 
 class TServiceWorld;
@@ -93,6 +95,7 @@ TFakeLogService::TFakeLogService(std::string AService, TServiceWorld& AWorld)
     AddMethod(u"ToLog", 3, [this](TVariantArgs A) {
         FWorld.Calls.push_back({FService, "ToLog", std::vector<TVariantArg>(A.begin(), A.end())});
         if (FWorld.Setup[FService].FailToLog) throw std::runtime_error("disk full");
+        if (Failed(FWorld.Setup[FService].ToLogStatus)) throw EOleSysError(FWorld.Setup[FService].ToLogStatus, "no answer");
         return TVariant(true);
     });
 }
@@ -102,6 +105,10 @@ TFakeLogService::~TFakeLogService()
     FWorld.Released.push_back(FService);
     --FWorld.Live;
 }
+
+// Long enough for an in-process service on a loaded machine; a wait that
+// ends sooner costs nothing.
+constexpr std::chrono::seconds kWait{30};
 
 class LogSystemTest : public ::testing::Test {
 protected:
@@ -239,6 +246,7 @@ TEST_F(LogSystemTest, DocumentAsksForWorkOnly)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "ZM_Tasks"));
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_EQ(document->LogType(), lLogSystem);
     EXPECT_EQ(document->Text(), u"");
     EXPECT_EQ(document->Document(), nullptr);
@@ -253,9 +261,11 @@ TEST_F(LogSystemTest, MessageReachesWorkAsTypeGroupAndFormattedText)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "ZM_Tasks"));
+    ASSERT_TRUE(document->WaitSent(kWait));
 
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"Ошибка %d в \"%s\"", {7, u"задача"}), 1);
     EXPECT_EQ(document->LogW(lgUser, ltInformation, u"100%% готово"), 1);
+    ASSERT_TRUE(document->WaitSent(kWait));
     TClient_LogSystem client(LogServiceBit(smWork), 5, "ZM_Tasks");
     EXPECT_TRUE(client.ToLog(lgNetwork, ltWarning, WideToAnsi(u"сеть %s"), {u"нет"}))
         << "the client's narrow entry widens the text";
@@ -285,7 +295,8 @@ TEST_F(LogSystemTest, TextOutsideTheCodePageReachesTheServiceWhole)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
-    EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"€ ✓ %s", {u"日本"}), 1);
+    document->LogW(lgGeneral, ltInformation, u"€ ✓ %s", {u"日本"});
+    ASSERT_TRUE(document->WaitSent(kWait));
     ASSERT_EQ(FWorld.CallsOf("ToLog").size(), 1u);
     EXPECT_EQ(FWorld.CallsOf("ToLog")[0].Args[2].Value, TVariant(u"€ ✓ 日本"));
 }
@@ -294,12 +305,14 @@ TEST_F(LogSystemTest, MismatchedFormatSendsNothing)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
+    ASSERT_TRUE(document->WaitSent(kWait)); // the fakes record one join at a time
     TClient_LogSystem client(LogServiceBit(smWork), 5, "x");
 
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%d", {u"text"}), -1);
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"%s %s", {u"one"}), -1);
     EXPECT_EQ(document->LogW(lgGeneral, ltError, u"50%"), -1);
     EXPECT_FALSE(client.ToLog(lgGeneral, ltError, "%d", {u"text"}));
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_TRUE(FWorld.CallsOf("ToLog").empty());
 }
 
@@ -308,15 +321,38 @@ TEST_F(LogSystemTest, FailingServiceLosesTheMessageAndIsCalledAgainForTheNext)
     FWorld.Setup["Work"].FailToLog = true;
     FWorld.Register();
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
-    EXPECT_EQ(document->LogW(lgGeneral, ltError, u"first"), -1);
-    EXPECT_EQ(document->LogW(lgGeneral, ltError, u"second"), -1);
+    document->LogW(lgGeneral, ltError, u"first");
+    ASSERT_TRUE(document->WaitSent(kWait));
+    EXPECT_EQ(document->ServiceState(), TLogServiceQueue::TServiceState::Failing);
+    EXPECT_EQ(document->LogW(lgGeneral, ltError, u"second"), -1) << "its last call failed";
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_EQ(FWorld.CallsOf("ToLog").size(), 2u);
+    EXPECT_EQ(document->Statistics().Lost, 2u);
+}
+
+// The answer comes without waiting, from what is known of the service: 1
+// only while it answers its calls.
+TEST_F(LogSystemTest, AnswerFollowsWhatIsKnownOfTheService)
+{
+    FWorld.Setup["Work"].ToLogStatus = RPC_E_TIMEOUT;
+    FWorld.Register();
+    ComPtr<TLogSystem> document(TLogSystem::Create(5, "x", {std::chrono::hours(1), std::chrono::hours(1)}));
+    ASSERT_TRUE(document->WaitSent(kWait));
+    EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"answered so far"), 1);
+    ASSERT_TRUE(document->WaitSent(kWait));
+    EXPECT_EQ(document->ServiceState(), TLogServiceQueue::TServiceState::Stalled);
+    EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"waits for the service"), -1);
+    EXPECT_EQ(document->Statistics().Unconfirmed, 1u);
+    EXPECT_EQ(FWorld.CallsOf("ToLog").size(), 1u) << "the next try comes after the back-off";
 }
 
 TEST_F(LogSystemTest, WithoutServiceTheDocumentAnswersMinusOneAndTheOthersStillGetEveryMessage)
 {
     ComPtr<TLogSystem> document(TLogSystem::Create(5, "x"));
     EXPECT_TRUE(document->HasClient()) << "the client exists, only without services";
+    EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"text"), -1);
+    ASSERT_TRUE(document->WaitSent(kWait));
+    EXPECT_EQ(document->ServiceState(), TLogServiceQueue::TServiceState::Absent);
     EXPECT_EQ(document->LogW(lgGeneral, ltInformation, u"text"), -1);
     EXPECT_FALSE(document->Log(lgGeneral, ltInformation, "text"));
 
@@ -351,6 +387,7 @@ TEST_F(LogSystemTest, AddNodeHandsTheTextToOnAddToLogAndCreatesNoEntry)
     EXPECT_EQ(texts, std::vector<std::string>{WideToAnsi(u"100% сделано %d")})
         << "the text is an argument, never a format";
     EXPECT_EQ(document->FindNode(9), nullptr);
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_TRUE(FWorld.CallsOf("ToLog").empty()) << "entries do not go to the service";
 }
 
@@ -358,6 +395,7 @@ TEST_F(LogSystemTest, ReleasingTheDocumentReleasesTheService)
 {
     FWorld.Register();
     ComPtr<TLogSystem> document = TLogSystem::Create(5, "x");
+    ASSERT_TRUE(document->WaitSent(kWait));
     EXPECT_EQ(FWorld.Live, 1);
     document.reset();
     EXPECT_EQ(FWorld.Live, 0);

@@ -136,8 +136,10 @@ private slots:
                                                 "ZM_Tasks"));
         QCOMPARE(Kinds(*set), (QList<int>{lWindow, lFile, lLogSystem}));
         QVERIFY(Window(*set)->Form()->isHidden());
+        QVERIFY(WaitForLogService(*set)); // joined: its answer is known
 
         QCOMPARE(set->LogW(lgGeneral, ltError, u"Ошибка %d", {3}), 1);
+        QVERIFY(WaitForLogService(*set));
 
         QCOMPARE(WindowLines(*set), QStringList{"07:09:123 [E] Gen: Ошибка 3"});
         const fs::path file = FDir->path() / "Logs" / OwnLogFileName();

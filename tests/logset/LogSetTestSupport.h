@@ -12,6 +12,7 @@
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,7 +81,9 @@ private:
     std::vector<TWorkCall>& FCalls;
 };
 
-// The fake Work service, served in-process for the life of the object.
+// The fake Work service, served in-process for the life of the object. Its
+// calls come from the log service's queue: read them after
+// WaitForLogService.
 class TFakeLogService {
 public:
     std::vector<TWorkCall> Calls;
@@ -99,3 +102,13 @@ private:
                                      }};
 };
 
+// Waits until the log service documents of ASet sent what they were given,
+// so the service's calls can be read.
+inline bool WaitForLogService(const TLogDocuments& ASet)
+{
+    bool sent = true;
+    for (std::size_t i = 0; i < ASet.DocumentCount(); ++i)
+        if (const auto* service = dynamic_cast<const TLogSystem*>(ASet.DocumentAt(i)))
+            sent = service->WaitSent(std::chrono::seconds(30)) && sent;
+    return sent;
+}

@@ -134,6 +134,7 @@ private slots:
         // "Инициализация программы" came before the set and reached nobody.
         QCOMPARE(ReadBytes(LogFile()), FileLine(u" INFO    Gen: Программа инициализирована"));
         QCOMPARE(WindowLines(*program), QStringList{"07:09:123 [I] Gen: Программа инициализирована"});
+        QVERIFY(WaitForLogService(*program->Logs()));
         QCOMPARE(FService->CallsOf("RegisterClient").size(), 1u);
         QVERIFY(FService->CallsOf("RegisterClient")[0].Args == (std::vector<TVariant>{0, Wide(u"ZM_Tasks")}));
         QCOMPARE(FService->CallsOf("ToLog").size(), 1u);
@@ -143,6 +144,7 @@ private slots:
         QVERIFY(program->Log(lgGeneral, ltError, WideToAnsi(u"Сбой %d"), {2}));
         QCOMPARE(WindowLines(*program).first(), QStringLiteral("07:09:123 [E] Gen: Сбой 2"));
         QVERIFY(ReadBytes(LogFile()).ends_with(FileLine(u" ERROR   Gen: Сбой 2")));
+        QVERIFY(WaitForLogService(*program->Logs()));
         QCOMPARE(FService->CallsOf("ToLog").size(), 2u);
     }
 
@@ -196,6 +198,7 @@ private slots:
         program->Init();
         const QPointer<TFormLog> window = Window(*program);
         const std::string file = ReadBytes(LogFile());
+        QVERIFY(WaitForLogService(*program->Logs()));
         const std::size_t serviceCalls = FService->Calls.size();
 
         program.reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -380,6 +381,30 @@ TEST(OleErrorTextTest, KnownAndUnknownStatuses)
     } catch (const EOleSysError& error) {
         EXPECT_STREQ(error.what(), "No such interface supported, ClassID: {X}");
     }
+}
+
+// An action belongs to the thread that opened it; inner scopes join it, and
+// each new action is told apart from every earlier one.
+TEST(ServerActionScopeTest, InnerScopesJoinTheirThreadsActionAndEveryActionIsNew)
+{
+    EXPECT_EQ(TServerActionScope::Current(), 0u);
+    std::uint64_t first = 0;
+    {
+        const TServerActionScope outer;
+        first = TServerActionScope::Current();
+        EXPECT_NE(first, 0u);
+        {
+            const TServerActionScope inner;
+            EXPECT_EQ(TServerActionScope::Current(), first);
+        }
+        EXPECT_EQ(TServerActionScope::Current(), first);
+        std::uint64_t otherThread = 1;
+        std::thread([&] { otherThread = TServerActionScope::Current(); }).join();
+        EXPECT_EQ(otherThread, 0u);
+    }
+    EXPECT_EQ(TServerActionScope::Current(), 0u);
+    const TServerActionScope next;
+    EXPECT_NE(TServerActionScope::Current(), first);
 }
 
 } // namespace

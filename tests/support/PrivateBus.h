@@ -80,6 +80,7 @@ public:
 
     ~TPrivateBus()
     {
+        kill(FDaemon, SIGCONT); // a test may have stopped it
         StopServices();
         QDBusConnection::disconnectFromBus(FConnectionName);
         kill(FDaemon, SIGTERM);
@@ -90,6 +91,8 @@ public:
     TPrivateBus& operator=(const TPrivateBus&) = delete;
 
     const std::string& Address() const { return FAddress; }
+    // The dbus-daemon, for tests that stop the bus itself.
+    pid_t DaemonPid() const { return FDaemon; }
     const std::filesystem::path& StateHome() const { return FStateHome; }
     // A connection of the test's own, for checks beside the code under test.
     QDBusConnection Connection() const { return FConnection; }

@@ -1,0 +1,90 @@
+#include "ical/ContentLines.h"
+
+#include "ical/IcalHandles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// What libical's line reader asks for: like fgets, at most ASize - 1 bytes up
+// to and including the next LF, ended by a NUL. NUL bytes of the text are
+// skipped, or they would end a line early.
+struct TLineSource {
+    std::string_view Text;
+    std::size_t Next = 0;
+};
+
+char* NextPiece(char* ABuffer, size_t ASize, void* ASource)
+{
+    auto& source = *static_cast<TLineSource*>(ASource);
+    if (source.Next >= source.Text.size()) return nullptr;
+    std::size_t written = 0;
+    while (written + 1 < ASize && source.Next < source.Text.size()) {
+        const char c = source.Text[source.Next++];
+        if (c == '\0') continue;
+        ABuffer[written++] = c;
+        if (c == '\n') break;
+    }
+    ABuffer[written] = '\0';
+    return ABuffer;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view AText)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return AText.substr(0, mark.size()) == mark ? AText.substr(mark.size()) : AText;
+}
+
+} // namespace
+
+TContentLines UnfoldContentLines(std::string_view AText)
+{
+    TContentLines lines;
+    TLineSource source{WithoutByteOrderMark(AText)};
+    TIcalParserPtr parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), &source);
+    while (char* line = icalparser_get_line(parser.get(), NextPiece)) {
+        if (*line) lines.emplace_back(line);
+        icalmemory_free_buffer(line);
+    }
+    return lines;
+}
+
+void AppendFoldedLine(std::string& AOut, std::string_view ALine)
+{
+    // libical folds only what it writes itself: an X property whose name is
+    // everything before a colon and whose value is everything after it, with
+    // VALUE=X so that nothing is added, comes out as the line stands. A value
+    // of a verbatim kind (URI) keeps its backslashes and commas untouched.
+    const std::size_t colon = ALine.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string head(ALine.substr(0, colon));
+    const std::string value(ALine.substr(colon + 1));
+    TIcalPropertyPtr property(icalproperty_new(ICAL_X_PROPERTY));
+    icalproperty_set_x_name(property.get(), head.c_str());
+    icalproperty_set_value(property.get(), icalvalue_new_uri(value.c_str()));
+    icalproperty_add_parameter(property.get(), icalparameter_new_value(ICAL_VALUE_X));
+    char* folded = icalproperty_as_ical_string_r(property.get());
+    if (!folded) return;
+    AOut += folded;
+    std::free(folded);
+}
+
+std::string_view LineName(std::string_view ALine)
+{
+    return ALine.substr(0, std::min(ALine.find(';'), ALine.find(':')));
+}
+
+bool SameNameIgnoringCase(std::string_view A, std::string_view B)
+{
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+bool HasName(std::string_view ALine, std::string_view AName)
+{
+    return SameNameIgnoringCase(LineName(ALine), AName);
+}

@@ -1,0 +1,59 @@
+#include "ical/IcalParsing.h"
+
+namespace {
+
+// Damaged data is libical's to report inside the component (X-LIC-ERROR),
+// never a reason to stop the program.
+class TTolerantParsing {
+public:
+    TTolerantParsing() : FOld(icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR))
+    {
+        icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    }
+    ~TTolerantParsing() { icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, FOld); }
+    TTolerantParsing(const TTolerantParsing&) = delete;
+    TTolerantParsing& operator=(const TTolerantParsing&) = delete;
+
+private:
+    icalerrorstate FOld;
+};
+
+icalcomponent* AddLine(icalparser* AParser, std::string ALine)
+{
+    return icalparser_add_line(AParser, ALine.data());
+}
+
+} // namespace
+
+TIcalComponentPtr ParseComponent(const TContentLines& ALines, std::size_t AFirst, std::size_t ALast)
+{
+    const TTolerantParsing tolerant;
+    TIcalParserPtr parser(icalparser_new());
+    TIcalComponentPtr result;
+    for (std::size_t i = AFirst; i <= ALast && i < ALines.size(); ++i) {
+        TIcalComponentPtr done(AddLine(parser.get(), ALines[i]));
+        if (done && !result) result = std::move(done);
+    }
+    // Lines that leave a component open give nothing: what libical holds of
+    // them goes with the parser (its own cleaning would hand out a component
+    // it also frees).
+    return result;
+}
+
+TIcalPropertyPtr ParseProperty(std::string_view ALine)
+{
+    if (HasName(ALine, "BEGIN") || HasName(ALine, "END")) return nullptr; // no property: it would open or close the holder
+    const TContentLines lines{"BEGIN:X-ZM-LINE", std::string(ALine), "END:X-ZM-LINE"};
+    const TIcalComponentPtr holder = ParseComponent(lines, 0, lines.size() - 1);
+    if (!holder) return nullptr;
+    icalproperty* property = icalcomponent_get_first_property(holder.get(), ICAL_ANY_PROPERTY);
+    if (!property || icalproperty_isa(property) == ICAL_XLICERROR_PROPERTY) return nullptr;
+    icalcomponent_remove_property(holder.get(), property);
+    return TIcalPropertyPtr(property);
+}
+
+std::string LineOf(icalproperty* AProperty)
+{
+    const TContentLines lines = UnfoldContentLines(TakeIcalText(icalproperty_as_ical_string_r(AProperty)));
+    return lines.empty() ? std::string() : lines.front();
+}

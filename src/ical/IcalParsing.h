@@ -1,0 +1,13 @@
+#pragma once
+// Content lines handed to libical's parser, and properties back to lines.
+#include "ical/ContentLines.h"
+#include "ical/IcalHandles.h"
+
+// The component libical builds from ALines[AFirst..ALast] (its BEGIN line to
+// its END line); none when libical builds none or the lines leave it open.
+TIcalComponentPtr ParseComponent(const TContentLines& ALines, std::size_t AFirst, std::size_t ALast);
+// One property line as libical reads it; none for a line it cannot read and
+// for a BEGIN or END line.
+TIcalPropertyPtr ParseProperty(std::string_view ALine);
+// A property as libical writes it, as one unfolded content line.
+std::string LineOf(icalproperty* AProperty);

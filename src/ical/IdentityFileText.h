@@ -1,0 +1,38 @@
+#pragma once
+// The identity side file's text: UTF-8 iCalendar, read and written through
+// libical, so the VTODOs inside it stay byte for byte as they came.
+//
+//   BEGIN:VCALENDAR
+//   VERSION:2.0
+//   PRODID:-//ZM//ZM_Tasks//RU
+//   X-ZM-IDENTITIES:1
+//   BEGIN:X-ZM-TASK                        one per task-file record, in its order
+//   UID:<uid>
+//   X-ZM-RECORD-NAME:<name>                the record's values as last saved;
+//   X-ZM-RECORD-TITLE:<title>              an empty text or the zero date has no line
+//   X-ZM-RECORD-DESCRIPTION:<comment>
+//   X-ZM-RECORD-START:<yyyymmddThhmmss>    local time, to the second
+//   X-ZM-RECORD-END:<yyyymmddThhmmss>
+//   BEGIN:VTIMEZONE ... END:VTIMEZONE      the zones the VTODO names, when it brought them
+//   BEGIN:VTODO ... END:VTODO              the last VTODO known, when there is one
+//   END:X-ZM-TASK
+//   BEGIN:X-ZM-UNLISTED                    a completed or cancelled VTODO: UID, zones, VTODO
+//   ...
+//   END:X-ZM-UNLISTED
+//   END:VCALENDAR
+//
+// Later state is added, never changed: new X-ZM- properties or components in an
+// entry (a task's sync state, the start last announced) or beside the entries
+// (a collection's sync token). A reader keeps every line it does not read and
+// writes it back, in its entry or after the entries, so an older build never drops what a newer
+// one wrote, and X-ZM-IDENTITIES stays 1.
+#include "ical/TaskIdentity.h"
+
+#include <string>
+#include <string_view>
+
+// What can be read: a text that is no identity file, or empty, reads as no
+// identities; an entry without UID, with a UID met before or without its END
+// is left out. Never fails, never throws for any bytes.
+TIdentityFile ReadIdentityFile(std::string_view AText);
+std::string WriteIdentityFile(const TIdentityFile& AFile);

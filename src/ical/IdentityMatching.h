@@ -1,0 +1,24 @@
+#pragma once
+// The identities found again for the task file's records after the file may
+// have been changed by another program between runs (records added, removed,
+// edited, reordered, duplicated):
+//
+// 1. Same content: a record whose five values equal those an identity last
+//    saved (dates to the second) takes that identity. Records and identities
+//    with the same values pair in file order; a duplicate too many gets a new one.
+// 2. Same place: a record left over takes an identity left over from the same
+//    place, between the identities of the records before and after it, when
+//    the two differ in at most two of the five values (an edit in place: a
+//    title corrected, a task postponed). They pair in file order, among the
+//    first 64 left over at that place.
+// 3. Any other record gets a new UID and no VTODO yet. An identity whose
+//    record is gone is dropped; completed and cancelled ones (unlisted) stay.
+//
+// A damaged or missing side file is an empty one: every task gets a new identity.
+#include "ical/TaskIdentity.h"
+
+#include <vector>
+
+// Listed[i] of the result is the identity of ARecords[i], its Record the values
+// now; Unlisted and Other are ASaved's.
+TIdentityFile MatchIdentities(const TIdentityFile& ASaved, const std::vector<TTaskFields>& ARecords);

@@ -1,0 +1,77 @@
+#pragma once
+// What the iCalendar tests share: the test data folder, an unfolding of their
+// own to check the module's output against, the time zone and the code page
+// pinned for one test.
+#include "ScopedEnv.h"
+#include "platform/AnsiText.h"
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline std::filesystem::path IcalTestData(const std::string& AName)
+{
+    return std::filesystem::path(ZM_ICAL_TEST_DATA) / AName;
+}
+
+// RFC 5545 unfolding, written apart from the module: a line end followed by
+// a blank or a tab is removed; lines end at LF with an optional CR.
+inline std::vector<std::string> ReferenceUnfold(const std::string& AText)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const bool crlf = AText.compare(i, 2, "\r\n") == 0;
+        if (crlf || AText[i] == '\n') {
+            const std::size_t next = i + (crlf ? 2 : 1);
+            if (next < AText.size() && (AText[next] == ' ' || AText[next] == '\t')) {
+                i = next;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            i = next - 1;
+            continue;
+        }
+        line.push_back(AText[i]);
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// TZ set for the test, and the C library told.
+class TPinnedZone {
+public:
+    explicit TPinnedZone(const char* AZone) : FZone(std::in_place, "TZ", AZone) { tzset(); }
+    ~TPinnedZone()
+    {
+        FZone.reset();
+        tzset();
+    }
+    TPinnedZone(const TPinnedZone&) = delete;
+    TPinnedZone& operator=(const TPinnedZone&) = delete;
+
+private:
+    std::optional<TScopedEnv> FZone;
+};
+
+class TCodePageScope {
+public:
+    explicit TCodePageScope(const std::string& AName) : FPrevious(AnsiCodePageName()) { SetAnsiCodePage(AName); }
+    ~TCodePageScope() { SetAnsiCodePage(FPrevious); }
+    TCodePageScope(const TCodePageScope&) = delete;
+    TCodePageScope& operator=(const TCodePageScope&) = delete;
+
+private:
+    std::string FPrevious;
+};
+
+// A test name from a table row's meaning.
+inline std::string RowName(const std::string& AMeaning)
+{
+    std::string name;
+    for (const char c : AMeaning) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
