@@ -217,7 +217,7 @@ void BM_FirstSnapshot(benchmark::State& AState)
 {
     for (auto _ : AState) {
         TTaskFileText text;
-        benchmark::DoNotOptimize(text.Make(*TasksOf(AState), {}).data());
+        benchmark::DoNotOptimize(text.Make(*TasksOf(AState), {}).Text().data());
         AState.PauseTiming(); // letting go of the rooms is not part of it
         { const TTaskFileText gone = std::move(text); }
         AState.ResumeTiming();
@@ -263,11 +263,11 @@ public:
 
     void Command()
     {
-        TAITask* task = FList.HeldTask(FNext);
+        const ComPtr<TAITask> task = FList.GetTask(FNext);
         task->SetDateTimeEnd(task->DateTimeEnd() + OneHour);
         FNext = (FNext + 1) % FList.Count();
     }
-    std::string_view Snapshot() { return FText.Make(FList, {}); }
+    TTaskFileSnapshot Snapshot() { return FText.Make(FList, {}); }
 
 private:
     TAITaskList& FList;
@@ -280,7 +280,7 @@ void BM_CommandSnapshot(benchmark::State& AState)
     TCommandSaves saves(AState);
     for (auto _ : AState) {
         saves.Command();
-        benchmark::DoNotOptimize(saves.Snapshot().data());
+        benchmark::DoNotOptimize(saves.Snapshot().Text().data());
     }
 }
 
@@ -292,7 +292,7 @@ void BM_CommandSave(benchmark::State& AState)
         AState, kExisting, [&] { file = ReadTaskFile(); },
         [&] {
             saves.Command();
-            if (!file->SaveText(saves.Snapshot()).Ok()) AState.SkipWithError("save failed");
+            if (!file->SaveText(saves.Snapshot().Text()).Ok()) AState.SkipWithError("save failed");
         });
     SetSavedBytes(AState, TextOf(AState).size());
 }

@@ -158,9 +158,9 @@ TTaskFileParse TTaskFile::ParseText(std::string_view AText, TAITaskList& AList,
     return parse;
 }
 
-std::string TTaskFile::BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
+std::string TTaskFile::BuildText(const TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
-    return std::string(TTaskFileText().Make(AList, AUnloaded));
+    return std::string(TTaskFileText().Make(AList, AUnloaded).Text());
 }
 
 TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
@@ -189,9 +189,9 @@ TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
     return report;
 }
 
-TTaskSaveResult TTaskFile::Save(TAITaskList& AList)
+TTaskSaveResult TTaskFile::Save(const TAITaskList& AList)
 {
-    return SaveText(Snapshot(AList));
+    return SaveText(Snapshot(AList).Text());
 }
 
 TTaskSaveResult TTaskFile::SaveText(std::string_view AText)

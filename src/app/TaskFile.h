@@ -69,11 +69,11 @@ public:
     // not load (they are written back unchanged, so a record the program
     // cannot read is never lost), creating the folder when it is missing.
     // All or nothing.
-    TTaskSaveResult Save(TAITaskList& AList);
+    TTaskSaveResult Save(const TAITaskList& AList);
     // The text Save writes, made from the records of the previous one where
-    // the tasks did not change (TTaskFileText): it stays as it is until the
-    // snapshot after next, so it can be written on another thread meanwhile.
-    std::string_view Snapshot(TAITaskList& AList) { return FText.Make(AList, FUnloaded); }
+    // the tasks did not change (TTaskFileText): it stays as it is while the
+    // snapshot is held, so it can be written on another thread meanwhile.
+    TTaskFileSnapshot Snapshot(const TAITaskList& AList) { return FText.Make(AList, FUnloaded); }
     // The same with the text already made, so it can be written away from
     // the thread that owns the list. One save at a time.
     TTaskSaveResult SaveText(std::string_view AText);
@@ -89,7 +89,7 @@ public:
     static TTaskFileParse ParseText(std::string_view AText, TAITaskList& AList,
                                     std::vector<TTaskFileRecord>& AUnloaded);
     // Made afresh, with nothing kept.
-    static std::string BuildText(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
+    static std::string BuildText(const TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
 
 private:
     TTaskSaveResult Replace(const TByteSource& ASource);

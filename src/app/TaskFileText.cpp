@@ -3,8 +3,12 @@
 #include "frames/aiTask.h"
 #include "platform/AnsiText.h"
 #include "platform/DateTime.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -42,12 +46,79 @@ void AppendTaskRecord(std::string& AOut, const TAITask& ATask)
     AppendDateTimeLine(AOut, ATask.DateTimeEnd());
 }
 
+// One task's record in a room's text. The task is only compared, never
+// followed: it may be gone, and its memory may hold another task, which has
+// another stamp.
+struct TKeptRecord {
+    const TAITask* Task;
+    std::uint64_t Stamp;
+    std::size_t Offset;
+    std::size_t Length;
+};
+
+// Megabytes for long lists, in large pages: the first texts of a session
+// fill them, later ones reuse them.
+struct TTaskFileRoom {
+    std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>> Text;
+    std::vector<TKeptRecord, TLargePageAllocator<TKeptRecord>> Records;
+};
+
+std::string_view TTaskFileSnapshot::Text() const
+{
+    return FRoom ? std::string_view(FRoom->Text.data(), FRoom->Text.size()) : std::string_view();
+}
+
+// Rooms no text is in: a room comes back here when the last holder of its
+// text (the maker or a snapshot, on any thread) lets it go.
+class TTaskFileText::TRooms : public std::enable_shared_from_this<TRooms> {
+public:
+    // A room to write into, empty; its memory kept from earlier texts.
+    std::unique_ptr<TTaskFileRoom> Take()
+    {
+        std::unique_ptr<TTaskFileRoom> room;
+        {
+            const std::lock_guard lock(FLock);
+            if (!FFree.empty()) {
+                room = std::move(FFree.back());
+                FFree.pop_back();
+            }
+        }
+        if (!room) room = std::make_unique<TTaskFileRoom>();
+        room->Text.clear();
+        room->Records.clear();
+        return room;
+    }
+
+    // AText's room shared out; it comes back when the last share goes.
+    std::shared_ptr<const TTaskFileRoom> Share(std::unique_ptr<TTaskFileRoom> ARoom)
+    {
+        return {ARoom.release(), [rooms = shared_from_this()](const TTaskFileRoom* ARoom) {
+                    rooms->Give(std::unique_ptr<TTaskFileRoom>(const_cast<TTaskFileRoom*>(ARoom)));
+                }};
+    }
+
+private:
+    // A writer holds one text and the maker another; more spare rooms would
+    // only hold memory.
+    static constexpr std::size_t kSpare = 2;
+
+    void Give(std::unique_ptr<TTaskFileRoom> ARoom)
+    {
+        const std::lock_guard lock(FLock);
+        if (FFree.size() < kSpare) FFree.push_back(std::move(ARoom));
+    }
+
+    std::mutex FLock;
+    std::vector<std::unique_ptr<TTaskFileRoom>> FFree;
+};
+
 // Writes one text into a room, copying the kept records of another: runs of
 // records that lie one after the other there are copied in one go, and
 // records encoded one after the other go in as one piece.
 class TTaskFileText::TWriter {
 public:
-    TWriter(const TRoom& AKept, TRoom& AOut, std::string& APiece) : FKept(AKept), FOut(AOut), FPiece(APiece)
+    TWriter(const TTaskFileRoom* AKept, TTaskFileRoom& AOut, std::string& APiece)
+        : FKept(AKept), FOut(AOut), FPiece(APiece)
     {
         FPiece.clear();
     }
@@ -68,9 +139,6 @@ public:
         const std::size_t length = Encode(ATask);
         FOut.Records.push_back({&ATask, stamp, offset, length});
     }
-
-    // A task the list does not hold: made anew each time, never kept.
-    void AddUnkept(const TAITask& ATask) { Encode(ATask); }
 
     void Flush()
     {
@@ -97,7 +165,7 @@ private:
 
     void PutRun()
     {
-        if (FRunLength) FOut.Text.append(FKept.Text, FRunStart, FRunLength);
+        if (FRunLength) FOut.Text.append(FKept->Text, FRunStart, FRunLength);
         FRunLength = 0;
     }
 
@@ -111,7 +179,8 @@ private:
     // last one found, as the list keeps its order.
     const TKeptRecord* Find(const TAITask& ATask, std::uint64_t AStamp)
     {
-        const auto& records = FKept.Records;
+        if (!FKept) return nullptr;
+        const auto& records = FKept->Records;
         const std::size_t end = std::min(records.size(), FNext + kLookAhead);
         for (std::size_t i = FNext; i < end; ++i) {
             if (records[i].Task != &ATask) continue;
@@ -121,57 +190,47 @@ private:
         return nullptr;
     }
 
-    const TRoom& FKept;
-    TRoom& FOut;
+    const TTaskFileRoom* FKept; // none: every record is encoded
+    TTaskFileRoom& FOut;
     std::string& FPiece;
     std::size_t FNext = 0; // where the search for the next kept record starts
     std::size_t FRunStart = 0, FRunLength = 0;
     std::size_t FEncoded = 0;
 };
 
+TTaskFileText::TTaskFileText() : FRooms(std::make_shared<TRooms>()) {}
+
 bool TTaskFileText::KeptRecordsHold() const
 {
     return FSettings == FormatSettings() && FCodePage == AnsiCodePageName();
 }
 
-std::string_view TTaskFileText::Make(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
+TTaskFileSnapshot TTaskFileText::Make(const TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded)
 {
-    TRoom& kept = FRooms[FLast];
-    TRoom& room = FRooms[1 - FLast];
     if (!KeptRecordsHold()) {
-        kept.Records.clear();
+        FLast.reset();
         FSettings = FormatSettings();
         FCodePage = AnsiCodePageName();
     }
-    // The count line counts only the tasks that are there. An entry without
-    // its task gets one as GetTask makes it (not in this program).
+    // Every entry of a task list holds its task: Add and Insert take no other.
     const int count = std::max(AList.Count(), 0);
-    std::vector<std::pair<int, ComPtr<TAITask>>> made;
-    std::size_t tasks = 0;
-    for (int index = 0; index < count; ++index) {
-        if (AList.HeldTask(index)) ++tasks;
-        else if (ComPtr<TAITask> task = AList.GetTask(index)) made.emplace_back(index, std::move(task));
-    }
-    room.Text.clear();
-    room.Records.clear();
+    std::unique_ptr<TTaskFileRoom> room = FRooms->Take();
+    const std::size_t keptSize = FLast ? FLast->Text.size() : 0;
     // Room for most lists at once: growing by copies would cost more.
-    room.Text.reserve(std::max(kept.Text.size() + kept.Text.size() / 8, tasks * 128 + 16));
-    room.Records.reserve(tasks);
-    room.Text += std::to_string(tasks + made.size() + AUnloaded.size());
-    room.Text += kLineEnd;
-    TWriter writer(kept, room, FPiece);
-    auto nextMade = made.begin();
-    for (int index = 0; index < count; ++index) {
+    room->Text.reserve(std::max(keptSize + keptSize / 8, static_cast<std::size_t>(count) * 128 + 16));
+    room->Records.reserve(static_cast<std::size_t>(count));
+    room->Text += std::to_string(static_cast<std::size_t>(count) + AUnloaded.size());
+    room->Text += kLineEnd;
+    TWriter writer(FLast.get(), *room, FPiece);
+    for (int index = 0; index < count; ++index)
         if (const TAITask* task = AList.HeldTask(index)) writer.Add(*task);
-        else if (nextMade != made.end() && nextMade->first == index) writer.AddUnkept(*(nextMade++)->second);
-    }
     writer.Flush();
     for (const TTaskFileRecord& record : AUnloaded)
         for (const std::string& line : record) {
-            room.Text += line;
-            room.Text += kLineEnd;
+            room->Text += line;
+            room->Text += kLineEnd;
         }
     FEncoded = writer.Encoded();
-    FLast = 1 - FLast;
-    return {room.Text.data(), room.Text.size()};
+    FLast = FRooms->Share(std::move(room));
+    return TTaskFileSnapshot(FLast);
 }

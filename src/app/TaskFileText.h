@@ -7,14 +7,15 @@
 // is kept as bytes beside the task and its change stamp: the next text copies
 // the records of the tasks that did not change and encodes only the others.
 // Kept records hold for the regional settings and the code page they were
-// made with; under others every record is made afresh.
-#include "platform/LargePages.h"
+// made with; under others every record is made afresh. A text is never
+// written over while a snapshot of it is held.
 #include "platform/RegionalSettings.h"
 
 #include <array>
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TAITask;
@@ -26,40 +27,47 @@ using TTaskFileRecord = std::array<std::string, 6>;
 // One task's record appended to AOut, as the file has it.
 void AppendTaskRecord(std::string& AOut, const TAITask& ATask);
 
+// One text's bytes and the records kept in it.
+struct TTaskFileRoom;
+
+// A text made by TTaskFileText: it stays as it is while the snapshot is
+// held, on whatever thread holds it, so a writer can write it while the next
+// text is made.
+class TTaskFileSnapshot {
+public:
+    TTaskFileSnapshot() = default;
+    std::string_view Text() const;
+    explicit operator bool() const { return static_cast<bool>(FRoom); }
+
+private:
+    friend class TTaskFileText;
+    explicit TTaskFileSnapshot(std::shared_ptr<const TTaskFileRoom> ARoom) : FRoom(std::move(ARoom)) {}
+
+    std::shared_ptr<const TTaskFileRoom> FRoom;
+};
+
 class TTaskFileText {
 public:
-    // The text of AList's tasks followed by AUnloaded's records. It stays as
-    // it is until the call after next: two rooms take turns, and each text is
-    // made from the records kept in the other one.
-    std::string_view Make(TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
+    TTaskFileText();
+
+    // The text of AList's tasks followed by AUnloaded's records. It is made
+    // in a room no snapshot holds, copying the records of the last text
+    // (read only, so a writer may be reading it meanwhile).
+    TTaskFileSnapshot Make(const TAITaskList& AList, const std::vector<TTaskFileRecord>& AUnloaded);
 
     // How many records the last Make encoded, rather than copied.
     std::size_t Encoded() const { return FEncoded; }
 
 private:
-    // One task's record in a room's text. The task is only compared, never
-    // followed: it may be gone, and its memory may hold another task, which
-    // has another stamp.
-    struct TKeptRecord {
-        const TAITask* Task;
-        std::uint64_t Stamp;
-        std::size_t Offset;
-        std::size_t Length;
-    };
-    // Megabytes for long lists, in large pages: the first texts of a
-    // session fill them.
-    struct TRoom {
-        std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>> Text;
-        std::vector<TKeptRecord, TLargePageAllocator<TKeptRecord>> Records;
-    };
     class TWriter;
+    class TRooms;
 
-    // The previous text's records still hold under the settings in force.
+    // The last text's records still hold under the settings in force.
     bool KeptRecordsHold() const;
 
-    std::array<TRoom, 2> FRooms;
-    std::size_t FLast = 0; // the room of the last text
-    std::string FPiece;    // records encoded, on their way into a room
+    std::shared_ptr<TRooms> FRooms; // shared with the snapshots, which hand their room back
+    std::shared_ptr<const TTaskFileRoom> FLast;
+    std::string FPiece; // records encoded, on their way into a room
     TFormatSettings FSettings;
     std::string FCodePage;
     std::size_t FEncoded = 0;

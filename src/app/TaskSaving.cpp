@@ -42,95 +42,97 @@ TTaskSaving::TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow) : FProgram
     FTimer.setSingleShot(true);
     FTimer.setInterval(kDelayMs);
     connect(&FTimer, &QTimer::timeout, this, &TTaskSaving::StartWrite);
-    // A repaired file is written in order soon, as a change would be.
-    if (FProgram.LoadReport().Repaired) Changed();
+    const auto write = [this](std::string_view AText, bool AEmergencyCopy) {
+        try {
+            return FProgram.WriteTasksText(AText, AEmergencyCopy);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemory();
+        }
+    };
+    const auto written = [this] {
+        QMetaObject::invokeMethod(this, &TTaskSaving::CollectWrites, Qt::QueuedConnection);
+    };
+    FWriter = std::make_unique<TTaskWriter>(write, written);
+    if (TTaskListModel* tasks = FProgram.TaskModel()) tasks->AddObserver(*this);
+    // The file holds the list as it was read, unless it had to be repaired:
+    // then it is written in order soon, as after a change.
+    if (!FProgram.LoadReport().Repaired) FFileRevision = Revision();
+    else FTimer.start();
 }
 
 TTaskSaving::~TTaskSaving()
 {
     FTimer.stop();
-    if (FWriter.joinable()) FWriter.join();
+    if (TTaskListModel* tasks = FProgram.TaskModel()) tasks->RemoveObserver(*this);
+    FWriter.reset();
 }
 
-void TTaskSaving::Changed()
+std::uint64_t TTaskSaving::Revision() const
 {
-    ++FChanges;
-    if (!FTimer.isActive()) FTimer.start();
+    const TTaskListModel* tasks = FProgram.TaskModel();
+    return tasks ? tasks->Revision() : 0;
+}
+
+bool TTaskSaving::Unsaved() const
+{
+    return FFileRevision != Revision();
+}
+
+void TTaskSaving::TasksChanged(const TTaskListChange& AChange) noexcept
+{
+    if (AChange.Source != TChangeSource::Load && !FTimer.isActive()) FTimer.start();
 }
 
 void TTaskSaving::StartWrite()
 {
-    if (!Unsaved()) return;
-    if (FWriting || FAsking) { // once the write under way or the question is done
+    if (!Unsaved() || FHandedRevision == Revision()) return;
+    if (FAsking) { // once the question is answered
         FTimer.start();
         return;
     }
-    const std::uint64_t changes = FChanges;
-    std::string_view text;
+    TTaskFileSnapshot text;
     try {
-        text = FProgram.TasksSnapshot(); // on this thread; untouched until the write is done
+        text = FProgram.TasksSnapshot(); // on this thread
     } catch (const std::bad_alloc&) {
         AskAfterFailure(OutOfMemory());
         return;
     }
-    FWriting = true;
-    FWriter = std::thread([this, text, changes] {
-        TTaskSaveResult report;
-        try {
-            report = FProgram.WriteTasksText(text);
-        } catch (const std::bad_alloc&) {
-            report = OutOfMemory();
-        }
-        {
-            const std::lock_guard lock(FDoneLock);
-            FDone = TDone{std::move(report), changes};
-        }
-        QMetaObject::invokeMethod(this, &TTaskSaving::CollectWrite, Qt::QueuedConnection);
-    });
+    FHandedRevision = Revision();
+    FWriter->Write(std::move(text), *FHandedRevision);
 }
 
-std::optional<TTaskSaving::TDone> TTaskSaving::WaitForWrite()
+void TTaskSaving::CollectWrites()
 {
-    if (FWriter.joinable()) FWriter.join();
-    FWriting = false;
-    std::optional<TDone> done;
-    {
-        const std::lock_guard lock(FDoneLock);
-        done.swap(FDone);
-    }
-    if (done) Finish(done->Report, done->Changes);
-    return done;
+    for (const TTaskWriter::TDone& done : FWriter->TakeDone())
+        if (!Finish(done)) AskAfterFailure(done.Report);
 }
 
-void TTaskSaving::CollectWrite()
+bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
 {
-    if (!FWriting) return; // taken at exit already
-    const std::optional<TDone> done = WaitForWrite();
-    if (!done) return;
-    if (!done->Report.Saved()) AskAfterFailure(done->Report);
-    // Changes made meanwhile get their own save; a failed one is not retried
-    // on its own, only by the next change or the user.
-    if (FChanges > done->Changes && !FTimer.isActive()) FTimer.start();
-}
-
-void TTaskSaving::Finish(const TTaskSaveResult& AReport, std::uint64_t AChanges)
-{
-    FProgram.LogSaveReport(AReport);
-    if (!AReport.Saved()) return;
-    FSaved = std::max(FSaved, AChanges);
+    FProgram.LogSaveReport(ADone.Report);
+    if (!ADone.Report.Saved()) return false;
+    FFileRevision = ADone.Revision;
+    FSavedThisSession = true;
     FFailureTold = false;
-    if (AReport.ConflictCopyPath.empty() || !FMayTell) return;
+    if (ADone.Report.ConflictCopyPath.empty() || !FMayTell) return true;
     FAsking = true;
-    TMessageBox::Tell(FWindow, QMessageBox::Warning, kTitle, ConflictText(AReport, FProgram.TaskFileFullPath()));
+    TMessageBox::Tell(FWindow, QMessageBox::Warning, kTitle,
+                      ConflictText(ADone.Report, FProgram.TaskFileFullPath()));
     FAsking = false;
+    return true;
 }
 
-TTaskSaveResult TTaskSaving::SaveNow()
+TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
-    const std::uint64_t changes = FChanges;
-    TTaskSaveResult report = FProgram.WriteTasksText(FProgram.TasksSnapshot());
-    Finish(report, changes);
-    return report;
+    FHandedRevision = Revision();
+    FWriter->Write(FProgram.TasksSnapshot(), *FHandedRevision, AEmergencyCopy);
+    FWriter->Wait();
+    TTaskSaveResult last;
+    for (const TTaskWriter::TDone& done : FWriter->TakeDone()) {
+        Finish(done);
+        last = done.Report;
+    }
+    return last;
 }
 
 void TTaskSaving::AskAfterFailure(TTaskSaveResult AReport)
@@ -154,13 +156,13 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
 {
     FMayTell = AAsk; // no box at all when the caller cannot have one
     FTimer.stop();
-    WaitForWrite();
+    FWriter->Wait();
+    for (const TTaskWriter::TDone& done : FWriter->TakeDone()) Finish(done);
     if (!Unsaved()) {
         // Written as designed, unless this session's last save is there
         // already, or a newer version (or the file could not be read); a
         // failure loses nothing.
-        if (FSaved == 0 && !FProgram.TaskFileChangedOnDisk())
-            FProgram.LogSaveReport(FProgram.WriteTasksText(FProgram.TasksSnapshot(), false));
+        if (!FSavedThisSession && !FProgram.TaskFileChangedOnDisk()) (void)SaveNow(false);
         return TTasksKept::InFile;
     }
     const bool ask = AAsk && !TMessageBox::NobodyToAsk();

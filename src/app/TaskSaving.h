@@ -1,17 +1,20 @@
 #pragma once
-// When the tasks reach their file: every confirmed change within about a
-// second, written away from the user-interface thread from a snapshot made
-// on it, and once more at exit. A save that fails puts the tasks into the
-// emergency copy and tells the user at once, who can retry.
+// When the tasks reach their file: every change of the task list (it tells
+// this object of each) within about a second, written by the task file's one
+// writer from a snapshot made on the user-interface thread, and once more at
+// exit. A save that fails puts the tasks into the emergency copy and tells
+// the user at once, who can retry.
+#include "app/TaskWriter.h"
 #include "app/zmProgramTasks.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <thread>
+#include <string_view>
 
 class QWidget;
 
@@ -26,20 +29,19 @@ enum class TTasksKept {
 // only, 3 nowhere.
 int ExitCodeOf(TTasksKept AKept);
 
-class TTaskSaving : public QObject {
+class TTaskSaving : public QObject, private TTaskListObserver {
     Q_OBJECT
 public:
-    // Boxes appear over AWindow; AProgram outlives this object.
+    // Boxes appear over AWindow; AProgram and its task list outlive this
+    // object, which watches the list from now on.
     TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow);
-    ~TTaskSaving() override; // waits for a write under way
+    ~TTaskSaving() override; // writes what was handed to the writer
 
-    // How long a confirmed change waits, so a burst of commands is one save.
+    // How long a change waits, so a burst of commands is one save.
     static constexpr int kDelayMs = 500;
 
-    // A confirmed change of the list: it is saved within about a second.
-    void Changed();
-    // True while a confirmed change has not reached the file.
-    bool Unsaved() const { return FChanges != FSaved; }
+    // True while the file does not hold the task list as it is.
+    bool Unsaved() const;
 
     // The exit's save: waits for a write under way, then saves. A failure
     // is asked about (retry, leave, go back) when AAsk and somebody can
@@ -52,32 +54,32 @@ public:
     // What the load had to say, told once in one box.
     void TellLoadReport();
 
-private:
-    struct TDone {
-        TTaskSaveResult Report;
-        std::uint64_t Changes = 0;
-    };
+    // For tests: runs on the writer's thread before each write, with its text.
+    void SetBeforeWrite(std::function<void(std::string_view)> AHook) { FWriter->SetBeforeWrite(std::move(AHook)); }
 
+private:
+    void TasksChanged(const TTaskListChange& AChange) noexcept override;
+    std::uint64_t Revision() const;
+    // Hands the list's text to the writer, unless it has it already.
     void StartWrite();
-    void CollectWrite();
-    // Ends the write under way and finishes it; what it did, if it was one.
-    std::optional<TDone> WaitForWrite();
-    // The log, the counters, and for a change on disk a note to the user.
-    void Finish(const TTaskSaveResult& AReport, std::uint64_t AChanges);
-    TTaskSaveResult SaveNow();
+    // What the writer did, on this thread; a failure is asked about.
+    void CollectWrites();
+    // The log, the revision the file holds, and for a change on disk a note
+    // to the user. False when the write failed.
+    bool Finish(const TTaskWriter::TDone& ADone);
+    // Writes the list now and waits for it: what that write did.
+    TTaskSaveResult SaveNow(bool AEmergencyCopy = true);
     // After a failed background save: asks once per run of failures.
     void AskAfterFailure(TTaskSaveResult AReport);
 
     TZMProgramTasks& FProgram;
     QWidget* FWindow;
     QTimer FTimer;
-    std::thread FWriter;
-    std::mutex FDoneLock;
-    std::optional<TDone> FDone;
-    std::uint64_t FChanges = 0; // confirmed changes so far
-    std::uint64_t FSaved = 0;   // the changes the file holds
-    bool FWriting = false;
+    std::optional<std::uint64_t> FFileRevision; // the list's revision the file holds; none: not the list
+    std::optional<std::uint64_t> FHandedRevision; // the last one handed to the writer
+    bool FSavedThisSession = false;
     bool FAsking = false;
     bool FFailureTold = false;
     bool FMayTell = true;
+    std::unique_ptr<TTaskWriter> FWriter; // last: its thread ends before the rest goes
 };

@@ -1,6 +1,7 @@
 #include "app/WindowPlacement.h"
 
 #include "app/AppSettings.h"
+#include "app/NormalPlacement.h"
 #include "logwindow/ConfigForm.h"
 #include "xml/XmlNode.h"
 
@@ -23,30 +24,63 @@ bool OnSomeScreen(const QWidget& AWindow)
     return false;
 }
 
-} // namespace
-
-void RestoreWindowPlacement(QWidget& AWindow)
+// The node the settings hold; none when they hold none that reads.
+TXmlRoot StoredNode()
 {
     const QString text = QSettings(kSettingsOrganization, kSettingsApplication).value(kPlacementKey).toString();
-    if (text.isEmpty()) return;
-    const TXmlRoot node = TVelkXmlNode1::Create();
-    if (!node->ParseElement(text.toStdU16String())) return;
+    if (text.isEmpty()) return {};
+    TXmlRoot node = TVelkXmlNode1::Create();
+    if (!node->ParseElement(text.toStdU16String())) return {};
+    return node;
+}
 
+// The four size elements as the placement routines write them.
+bool WriteNormalPlacement(TVelkXmlNode1& ANode, const QRect& APlacement)
+{
+    WordBool ok = wbFalse;
+    for (const auto& [name, value] : {std::pair{u"Left", APlacement.x()}, std::pair{u"Top", APlacement.y()},
+                                      std::pair{u"Width", APlacement.width()},
+                                      std::pair{u"Height", APlacement.height()}})
+        if (Failed(ANode.WriteInteger(name, value, ok))) return false;
+    return true;
+}
+
+// The stored placement applied; the window keeps its caption, comes back
+// normal when stored minimised, and keeps its place when the stored one
+// lies on no screen.
+void Restore(QWidget& AWindow, TVelkXmlNode1& ANode)
+{
     const QPoint designedPlace = AWindow.pos();
     const QString caption = AWindow.windowTitle();
-    RestoreFormPlacement(node.get(), &AWindow);
+    RestoreFormPlacement(&ANode, &AWindow);
     AWindow.setWindowTitle(caption);
     if (AWindow.windowState().testFlag(Qt::WindowMinimized))
         AWindow.setWindowState(AWindow.windowState() & ~Qt::WindowMinimized);
     if (!OnSomeScreen(AWindow)) AWindow.move(designedPlace);
 }
 
+} // namespace
+
+void RestoreWindowPlacement(QWidget& AWindow)
+{
+    const TXmlRoot node = StoredNode();
+    if (node) Restore(AWindow, *node);
+    new TNormalPlacement(AWindow);
+}
+
 void SaveWindowPlacement(QWidget& AWindow)
 {
-    const TXmlRoot node = TVelkXmlNode1::Create();
+    // Kept from the earlier save: a maximised window writes no size, so the
+    // node keeps the normal one saved before.
+    TXmlRoot node = StoredNode();
+    if (!node) node = TVelkXmlNode1::Create();
     std::u16string text;
-    if (Failed(node->SetName(kPlacementElement)) || !SaveFormPlacement(node.get(), &AWindow) ||
-        Failed(node->GetXml(text)))
-        return;
+    if (Failed(node->SetName(kPlacementElement))) return;
+    if (AWindow.isMaximized()) {
+        const auto* normal = AWindow.findChild<TNormalPlacement*>(QString(), Qt::FindDirectChildrenOnly);
+        if (normal && normal->Placement().isValid() && !WriteNormalPlacement(*node, normal->Placement())) return;
+    }
+    if (!SaveFormPlacement(node.get(), &AWindow) || Failed(node->GetXml(text))) return;
     QSettings(kSettingsOrganization, kSettingsApplication).setValue(kPlacementKey, QString::fromStdU16String(text));
 }
+

@@ -7,7 +7,11 @@ class QWidget;
 // Before the window is shown. The window keeps its own caption, a window
 // stored minimised comes back normal, and a place that no screen shows any
 // more (a monitor taken away) is not taken. Nothing stored, or nothing
-// readable, leaves the window as it is.
+// readable, leaves the window as it is. From then on the window's normal
+// size and place are watched (TNormalPlacement).
 void RestoreWindowPlacement(QWidget& AWindow);
-// At the end of the run, while the window still exists.
+// At the end of the run, while the window still exists. A window closed
+// maximised keeps the normal size and place it had before it was maximised,
+// in this run or, maximised all along, in an earlier one: un-maximised after
+// the next start, it comes back to them.
 void SaveWindowPlacement(QWidget& AWindow);

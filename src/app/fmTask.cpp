@@ -156,14 +156,15 @@ void TFormTask::FillFromTask(const TAITask* ATask)
     DateTimePickerEnd->SetDateTime(ATask->DateTimeEnd());
 }
 
+TTaskFields TFormTask::StoredFields() const
+{
+    return {StoredText(0), StoredText(1), StoredText(2), DateTimePickerStart->DateTime(),
+            DateTimePickerEnd->DateTime()};
+}
+
 void TFormTask::StoreToTask(TAITask* ATask) const
 {
-    if (!ATask) return;
-    ATask->SetName(StoredText(0));
-    ATask->SetTitle(StoredText(1));
-    ATask->SetDescription(StoredText(2));
-    ATask->SetDateTimeStart(DateTimePickerStart->DateTime());
-    ATask->SetDateTimeEnd(DateTimePickerEnd->DateTime());
+    if (ATask) ApplyFields(*ATask, StoredFields());
 }
 
 void TFormTask::ShowText(std::size_t AIndex, const std::u16string& AText)

@@ -1,7 +1,9 @@
 #pragma once
 // The task editor: a modal dialog in which the user enters a new task or
-// changes one. It never touches the task list; the caller copies its values
-// into a task with StoreToTask when it closes with OK.
+// changes one. It never touches the task list; the caller takes its values
+// (StoredFields) to the list's door when it closes with OK.
+#include "frames/TaskFields.h"
+
 #include <QDialog>
 
 #include <array>
@@ -22,8 +24,10 @@ public:
     void ClearForNew();
     // Shows ATask's values; nothing happens for none.
     void FillFromTask(const TAITask* ATask);
-    // Copies the shown values into ATask; nothing happens for none. A text
-    // the user did not change goes back exactly as FillFromTask took it.
+    // The shown values. A text the user did not change goes back exactly as
+    // FillFromTask took it.
+    TTaskFields StoredFields() const;
+    // Copies them into ATask; nothing happens for none.
     void StoreToTask(TAITask* ATask) const;
 
     // Closing the window, Escape and btCancel all answer Cancel.

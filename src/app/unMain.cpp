@@ -1,16 +1,15 @@
 #include "unMain.h"
 
-#include "AnsiShown.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
+#include "TaskItemModel.h"
 #include "fmTask.h"
 #include "unAbout.h"
-#include "frames/aiTask.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFrame>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -65,21 +65,6 @@ void AddItems(QMenu* AMenu, std::initializer_list<std::pair<const char*, const c
     }
 }
 
-// The task's comment, start and end, as the editor names them. The comment
-// is the user's text: shown as it stands, never read as markup, and wrapped
-// when long; a date line is never broken.
-QString TaskToolTip(const TAITask& ATask)
-{
-    const auto moment = [](const char* ALabel, TDateTime AValue) {
-        return QStringLiteral("<nobr>%1: %2</nobr>")
-            .arg(QString::fromUtf8(ALabel), QString::fromStdU16String(DateTimeToStr(AValue)));
-    };
-    QStringList lines;
-    if (!ATask.Description().empty()) lines << AnsiShown(ATask.Description()).toHtmlEscaped();
-    lines << moment("Начало", ATask.DateTimeStart()) << moment("Окончание", ATask.DateTimeEnd());
-    return QStringLiteral("<qt>%1</qt>").arg(lines.join(QStringLiteral("<br>")));
-}
-
 } // namespace
 
 TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
@@ -93,12 +78,15 @@ TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
 
     CreateToolbar();
     layout->addWidget(Panel1);
-    ListBox1 = new QListWidget(client);
+    ListBox1 = new QListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per task: with every line as high as the first, a long list
+    // is laid out without asking each line for its size.
+    ListBox1->setUniformItemSizes(true);
     ListBox1->installEventFilter(this);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* AItem) { EditRow(ListBox1->row(AItem)); });
+    connect(ListBox1, &QListView::doubleClicked, this, [this](const QModelIndex& AIndex) { EditRow(AIndex.row()); });
     layout->addWidget(ListBox1);
     CreateMenu();
 
@@ -167,6 +155,9 @@ void TfmMain::DoCreate(TProgramStart AStart)
     miCoreConnect->setText(QStringLiteral("Соединиться"));
     miCoreDisconnect->setText(QStringLiteral("Разъединиться"));
     FProgram = TProgram::Create<TZMProgramTasks>(std::move(AStart));
+    FTaskItems = new TTaskItemModel(*FProgram->TaskModel(), this);
+    KeepSelectionOverRemoval(); // before the view's own handling of a removal
+    ListBox1->setModel(FTaskItems);
     FProgram->Init();
     FProgram->LoadTasks();
     RefreshList();
@@ -232,6 +223,7 @@ void TfmMain::DoDestroy() noexcept
     }
     try {
         FSaving.reset();
+        if (FTaskItems) FTaskItems->Detach();
         FProgram.reset();
     } catch (const std::exception& error) {
         qWarning("Program object not released: %s", error.what());
@@ -246,29 +238,31 @@ int TfmMain::ItemIndex() const
 
 void TfmMain::SetItemIndex(int AIndex)
 {
-    if (AIndex >= 0 && AIndex < ListBox1->count()) {
-        ListBox1->setCurrentRow(AIndex);
+    if (AIndex >= 0 && AIndex < FTaskItems->rowCount()) {
+        ListBox1->setCurrentIndex(FTaskItems->index(AIndex));
     } else {
         ListBox1->clearSelection();
-        ListBox1->setCurrentRow(-1);
+        ListBox1->setCurrentIndex({});
     }
 }
 
-ComPtr<TAITask> TfmMain::SelectedTask() const
+void TfmMain::KeepSelectionOverRemoval()
 {
-    return FProgram->TaskAt(ItemIndex());
+    auto replacing = std::make_shared<int>(-1);
+    connect(FTaskItems, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, replacing](const QModelIndex&, int AFirst, int ALast) {
+                const int selected = ItemIndex();
+                *replacing = selected >= AFirst && selected <= ALast ? AFirst : -1;
+            });
+    connect(FTaskItems, &QAbstractItemModel::rowsRemoved, this, [this, replacing] {
+        if (*replacing >= 0) SetItemIndex(std::exchange(*replacing, -1));
+    });
 }
 
 void TfmMain::RefreshList()
 {
-    const int index = ItemIndex();
-    ListBox1->clear();
-    for (std::int32_t i = 0; i < FProgram->TaskCount(); ++i) {
-        const ComPtr<TAITask> task = FProgram->TaskAt(i);
-        ListBox1->addItem(task ? AnsiShown(task->Title()) : QString());
-        if (task) ListBox1->item(i)->setToolTip(TaskToolTip(*task));
-    }
-    SetItemIndex(index);
+    // The view keeps no text of its own: the lines in sight ask the list again.
+    ListBox1->viewport()->update();
 }
 
 void TfmMain::sbNewClick()
@@ -276,29 +270,24 @@ void TfmMain::sbNewClick()
     const auto form = std::make_unique<TFormTask>(this);
     form->ClearForNew();
     if (form->exec() != mrOk) return;
-    const ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    form->StoreToTask(task.get());
-    FProgram->Tasks()->Add(task);
-    TasksChanged();
-    RefreshList();
+    FProgram->TaskModel()->Add(form->StoredFields(), TChangeSource::User);
 }
 
 void TfmMain::sbDeleteClick()
 {
-    if (FProgram->DeleteTask(ItemIndex())) TasksChanged();
-    RefreshList();
+    FProgram->DeleteTask(ItemIndex());
 }
 
 void TfmMain::sbEditClick()
 {
-    const int index = ItemIndex();
+    TTaskListModel& tasks = *FProgram->TaskModel();
+    // The task is known by its key: while the editor is open, other changes
+    // (a sync, a reminder) may move its row.
+    const TTaskKey key = tasks.KeyAt(ItemIndex());
     const auto form = std::make_unique<TFormTask>(this);
-    form->FillFromTask(FProgram->TaskAt(index).get());
+    form->FillFromTask(tasks.Find(key).get());
     if (form->exec() != mrOk) return;
-    const ComPtr<TAITask> task = FProgram->TaskAt(index);
-    form->StoreToTask(task.get());
-    if (task) TasksChanged();
-    RefreshList();
+    tasks.Edit(tasks.IndexOf(key), form->StoredFields(), TChangeSource::User);
 }
 
 void TfmMain::sbOkClick()
@@ -307,16 +296,7 @@ void TfmMain::sbOkClick()
 
 void TfmMain::Postpone(TDateTime ADays)
 {
-    if (const ComPtr<TAITask> task = SelectedTask()) {
-        task->SetDateTimeEnd(task->DateTimeEnd() + ADays);
-        TasksChanged();
-    }
-    RefreshList();
-}
-
-void TfmMain::TasksChanged()
-{
-    if (FSaving) FSaving->Changed();
+    FProgram->TaskModel()->Postpone(ItemIndex(), ADays, TChangeSource::User);
 }
 
 void TfmMain::sbHourClick()

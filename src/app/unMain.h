@@ -1,8 +1,10 @@
 #pragma once
-// The main window: the toolbar, the task list box and the main menu. It owns
-// the one program object, loads the tasks when it is created, saves every
-// confirmed change soon after it, and saves once more when it closes (or,
-// never closed, when it is destroyed).
+// The main window: the toolbar, the task list and the main menu. It owns the
+// one program object and loads the tasks when it is created. Its commands
+// change the tasks through the task list's door; the list view follows the
+// list's announcements row by row, and the saving side saves every change
+// soon after it, and once more when the window closes (or, never closed,
+// when it is destroyed).
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
@@ -14,10 +16,11 @@
 
 class QAction;
 class QFrame;
-class QListWidget;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QToolButton;
+class TTaskItemModel;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -30,7 +33,9 @@ public:
     // Where the tasks were at the exit's save, for the process's exit code.
     TTasksKept TasksKept() const { return FTasksKept; }
 
-    // Rebuilds the list box from the task list, keeping the selected line.
+    // Shows the task list's titles in order again, keeping the selected line
+    // and the scroll place. The commands need not call it: the view follows
+    // every change of the list row by row.
     void RefreshList();
 
     QFrame* Panel1;
@@ -40,7 +45,7 @@ public:
     QToolButton* sbOk;
     QToolButton* sbHour;
     QToolButton* sbDay;
-    QListWidget* ListBox1;
+    QListView* ListBox1;
     QMenuBar* mmMain;
     QMenu* miCore;
     QAction* miCoreConnect;
@@ -80,16 +85,18 @@ private:
     // The list box's selected line, -1 when none.
     int ItemIndex() const;
     void SetItemIndex(int AIndex);
-    // The task at the selected line, or none.
-    ComPtr<TAITask> SelectedTask() const;
     void Postpone(TDateTime ADays);
+    // When the selected line goes (a delete from here or elsewhere), the line
+    // that takes its place is selected; none when it was the last. Set up
+    // before the view sees the model, whose own choice it overrules.
+    void KeepSelectionOverRemoval();
     // A double-click on a task edits it, as "E" does.
     void EditRow(int ARow);
     // Runs a menu command; an error it raises is shown, not passed on.
     void RunCommand(const std::function<void()>& ACommand);
-    void TasksChanged();
 
     TProgramPtr<TZMProgramTasks> FProgram;
+    TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
     TTasksKept FTasksKept = TTasksKept::InFile;
     bool FSavedAtClose = false;

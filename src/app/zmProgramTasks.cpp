@@ -11,12 +11,12 @@ TZMProgramTasks::TZMProgramTasks(TProgramStart AStart) : TZMProgram(std::move(AS
 void TZMProgramTasks::InitObjects()
 {
     TZMProgram::InitObjects();
-    FTasks = TAITaskList::Create(nullptr, 0);
+    FTasks = std::make_unique<TTaskListModel>();
 }
 
 void TZMProgramTasks::DoneObjects()
 {
-    if (const ComPtr<TAITaskList> tasks = std::exchange(FTasks, nullptr)) {
+    if (const std::unique_ptr<TTaskListModel> tasks = std::exchange(FTasks, nullptr)) {
         try {
             tasks->Dispose();
         } catch (...) {
@@ -32,50 +32,47 @@ std::int32_t TZMProgramTasks::TaskCount() const
     return FTasks ? FTasks->Count() : 0;
 }
 
-ComPtr<TAITask> TZMProgramTasks::TaskAt(std::int32_t AIndex) const
+TTaskView TZMProgramTasks::TaskAt(std::int32_t AIndex) const
 {
-    if (AIndex < 0 || AIndex >= TaskCount()) return nullptr;
-    return FTasks->GetTask(AIndex);
+    return FTasks ? FTasks->At(AIndex) : TTaskView();
 }
 
 bool TZMProgramTasks::DeleteTask(std::int32_t AIndex)
 {
-    if (AIndex < 0 || AIndex >= TaskCount()) return false;
-    return FTasks->Delete(AIndex);
-}
-
-TAITaskList* TZMProgramTasks::Tasks() const
-{
-    return FTasks.get();
+    return FTasks && FTasks->Delete(AIndex, TChangeSource::User);
 }
 
 void TZMProgramTasks::LoadTasks()
 {
     if (!FTasks) return;
-    FLoadReport = FTaskFile.Load(*FTasks);
+    FTasks->Load([this](TAITaskList& AList) {
+        const std::lock_guard lock(FFileLock);
+        FLoadReport = FTaskFile.Load(AList);
+    });
     LogLoadReport();
 }
 
 bool TZMProgramTasks::SaveTasks()
 {
     if (!FTasks) return false;
-    const TTaskSaveResult report = WriteTasksText(TasksSnapshot());
+    const TTaskSaveResult report = WriteTasksText(TasksSnapshot().Text());
     LogSaveReport(report);
     return report.Saved();
 }
 
-std::string_view TZMProgramTasks::TasksSnapshot()
+TTaskFileSnapshot TZMProgramTasks::TasksSnapshot()
 {
-    return FTasks ? FTaskFile.Snapshot(*FTasks) : std::string_view();
+    return FTasks ? FTaskFile.Snapshot(FTasks->List()) : TTaskFileSnapshot();
 }
 
 std::string TZMProgramTasks::TasksText() const
 {
-    return FTasks ? TTaskFile::BuildText(*FTasks, FTaskFile.Unloaded()) : std::string();
+    return FTasks ? TTaskFile::BuildText(FTasks->List(), FTaskFile.Unloaded()) : std::string();
 }
 
 TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy)
 {
+    const std::lock_guard lock(FFileLock);
     TTaskSaveResult report = FTaskFile.SaveText(AText);
     if (report.Saved() || !AEmergencyCopy) return report;
     report.EmergencyErrno = FEmergencyCopy.Write(AText);
@@ -85,6 +82,7 @@ TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEm
 
 bool TZMProgramTasks::TaskFileChangedOnDisk() const
 {
+    const std::lock_guard lock(FFileLock);
     return FTaskFile.ChangedOnDisk();
 }
 

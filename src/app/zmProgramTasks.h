@@ -4,15 +4,23 @@
 #include "app/EmergencyCopy.h"
 #include "app/TaskFile.h"
 #include "core/zmProgram.h"
-#include "frames/aiTask.h"
+#include "tasklist/TaskListModel.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class TZMProgramTasks : public TZMProgram {
 public:
     std::int32_t TaskCount() const;
-    ComPtr<TAITask> TaskAt(std::int32_t AIndex) const; // none outside 0..TaskCount-1
+    // The task, read-only (changes go through TaskModel); none outside
+    // 0..TaskCount-1.
+    TTaskView TaskAt(std::int32_t AIndex) const;
+    // The user's delete, through the door.
     bool DeleteTask(std::int32_t AIndex);
+    // The door to the tasks: every change of the list goes through its
+    // operations, which record and announce it. None after DoneObjects.
+    TTaskListModel* TaskModel() const { return FTasks.get(); }
     // Reads the task file into the list. What the user must be told is kept
     // as LoadReport and goes to the log.
     void LoadTasks();
@@ -21,16 +29,15 @@ public:
     // A failure leaves the previous file as it was and puts the tasks into
     // the emergency copy; all of it goes to the log.
     [[nodiscard]] bool SaveTasks();
-    TAITaskList* Tasks() const; // the list itself, for Add
 
     // A save in two halves, so the writing can leave the user-interface
-    // thread: the file's text made from the list (the snapshot), which stays
-    // as it is until the snapshot after next; tasks unchanged since the last
-    // one are copied, not encoded again ...
-    std::string_view TasksSnapshot();
+    // thread: the file's text made from the list (the snapshot, which stays
+    // as it is while it is held; tasks unchanged since the last one are
+    // copied, not encoded again) ...
+    TTaskFileSnapshot TasksSnapshot();
     // ... written to the task file, or, when AEmergencyCopy and the file
-    // cannot be written, to the emergency copy. Any thread, one save at a
-    // time, nothing logged.
+    // cannot be written, to the emergency copy. Any thread, nothing logged;
+    // a second save waits for the one under way.
     TTaskSaveResult WriteTasksText(std::string_view AText, bool AEmergencyCopy = true);
     // The file's text of the tasks as they are now, made afresh.
     std::string TasksText() const;
@@ -38,7 +45,7 @@ public:
     void LogSaveReport(const TTaskSaveResult& AReport);
 
     // The task file was changed on disk since this program last read or
-    // wrote it, or could not be read at all.
+    // wrote it, or could not be read at all. Waits for a save under way.
     bool TaskFileChangedOnDisk() const;
     // Full paths, for what the user is shown.
     std::string TaskFileFullPath() const;
@@ -53,13 +60,16 @@ protected:
     void InitObjects() override; // inherited, then FTasks
     void DoneObjects() override; // FTasks disposed and let go, then inherited
 
-    ComPtr<TAITaskList> FTasks;
+    // The user's tasks, in list order, behind their door.
+    std::unique_ptr<TTaskListModel> FTasks;
 
 private:
     void LogLoadReport();
     // A log call never throws: a save that failed is still answered.
     void Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept;
 
+    // Held while the task file is read or written, or its state looked at.
+    mutable std::mutex FFileLock;
     TTaskFile FTaskFile{TaskFilePath};
     TTaskLoadReport FLoadReport;
     TEmergencyCopy FEmergencyCopy;

@@ -31,6 +31,15 @@ int TAIList::Append(std::int64_t AId, ComPtr<TAIFreim> AFreim)
     return Count() - 1;
 }
 
+bool TAIList::Insert(int AIndex, ComPtr<TAIFreim> AFreim)
+{
+    if (!AFreim || AIndex < 0 || AIndex > Count()) return false;
+    const auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(AFreim->Id()));
+    FItems.insert(FItems.begin() + AIndex, TItem{id, std::move(AFreim)});
+    Changed();
+    return true;
+}
+
 bool TAIList::Delete(int AIndex)
 {
     if (!IsIndex(AIndex)) return false;

@@ -22,6 +22,9 @@ public:
 
     // Appends AFreim and answers its index; -1 and nothing added for none.
     int Add(ComPtr<TAIFreim> AFreim);
+    // Puts AFreim at AIndex (0..Count), later entries move up by one; false
+    // and nothing added for none or another index.
+    bool Insert(int AIndex, ComPtr<TAIFreim> AFreim);
     // False for an index outside 0..Count-1; later entries move down by one.
     bool Delete(int AIndex);
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -31,7 +34,7 @@ public:
     // The frame the entry holds, without a counted reference and without
     // asking the source; none outside 0..Count-1 or for an entry without one.
     // For walks over the whole list that keep it as it is.
-    TAIFreim* HeldFreim(int AIndex) const
+    const TAIFreim* HeldFreim(int AIndex) const
     {
         return IsIndex(AIndex) ? FItems[static_cast<std::size_t>(AIndex)].Freim.get() : nullptr;
     }

@@ -101,7 +101,7 @@ protected:
     virtual void Done() {}
 
 public:
-    virtual std::u16string GetText() { return {}; }
+    virtual std::u16string GetText() const { return {}; }
     // Drops links and data, zeroes identifier, type and creation time, makes
     // the frame not loaded. Log handler and descendants' texts stay.
     virtual bool Clear();

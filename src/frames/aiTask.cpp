@@ -1,6 +1,6 @@
 #include "frames/aiTask.h"
 
-std::u16string TAITask::GetText()
+std::u16string TAITask::GetText() const
 {
     static constexpr std::u16string_view pattern = u"dd.mm.yyyy hh.nn.ss";
     return XmlElement(u"Name", Name()) + XmlElement(u"Title", Title())
@@ -41,10 +41,15 @@ bool TAITaskList::Delete(int AIndex)
     return FList && FList->Delete(AIndex);
 }
 
-TAITask* TAITaskList::HeldTask(int AIndex) const
+bool TAITaskList::Insert(int AIndex, ComPtr<TAITask> ATask)
 {
-    // Only Add fills the inner list, and it takes tasks alone.
-    return FList ? static_cast<TAITask*>(FList->HeldFreim(AIndex)) : nullptr;
+    return FList && FList->Insert(AIndex, std::move(ATask));
+}
+
+const TAITask* TAITaskList::HeldTask(int AIndex) const
+{
+    // Only Add and Insert fill the inner list, and they take tasks alone.
+    return FList ? static_cast<const TAITask*>(FList->HeldFreim(AIndex)) : nullptr;
 }
 
 ComPtr<TAITask> TAITaskList::GetTask(int AIndex)

@@ -13,7 +13,7 @@ public:
 
     // Name, Title, Description, DateTimeStart and DateTimeEnd as unescaped
     // elements, one after the other, the date-times as "dd.mm.yyyy hh.nn.ss".
-    std::u16string GetText() override;
+    std::u16string GetText() const override;
     bool LoadFromXml(TVelkXmlNode1* ANode) override;
     bool SaveToXml(TVelkXmlNode1* ANode) override;
 
@@ -51,13 +51,15 @@ public:
     void Dispose() override;
 
     int Add(ComPtr<TAITask> ATask);
+    // ATask at AIndex (0..Count); false for none or another index.
+    bool Insert(int AIndex, ComPtr<TAITask> ATask);
     int Count() const;
     bool Delete(int AIndex);
     // The task at AIndex; none outside 0..Count-1.
     ComPtr<TAITask> GetTask(int AIndex);
     // The task the list holds at AIndex, without a counted reference (see
     // TAIList::HeldFreim); none where GetTask would have to make one.
-    TAITask* HeldTask(int AIndex) const;
+    const TAITask* HeldTask(int AIndex) const;
 
 protected:
     friend class TAIFreim;

@@ -1,8 +1,10 @@
 #pragma once
 // A main window for one test: its program file lies in ADir (the test's own
-// folder, which is also the current directory), shown and exposed.
+// folder, which is also the current directory), shown and exposed; its list's
+// rows, and a click on one.
 #include "app/unMain.h"
 
+#include <QListView>
 #include <QtTest>
 
 #include <filesystem>
@@ -14,4 +16,15 @@ inline std::unique_ptr<TfmMain> ShowMainWindow(const std::filesystem::path& ADir
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     return window;
+}
+
+inline QModelIndex Row(const TfmMain& AWindow, int ARow)
+{
+    return AWindow.ListBox1->model()->index(ARow, 0);
+}
+
+inline void ClickRow(TfmMain& AWindow, int ARow)
+{
+    QListView* list = AWindow.ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Row(AWindow, ARow)).center());
 }

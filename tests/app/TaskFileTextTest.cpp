@@ -49,7 +49,7 @@ protected:
     // Makes the text again and checks it against the one made afresh.
     void ExpectAfresh(TAITaskList& AList, const char* AMeaning)
     {
-        const std::string text(FText.Make(AList, {}));
+        const std::string text(FText.Make(AList, {}).Text());
         EXPECT_EQ(text, Afresh(AList)) << AMeaning;
     }
 
@@ -65,7 +65,7 @@ TEST_F(TaskFileTextTest, ChangesReachTheTextAndOnlyChangedRecordsAreEncodedAgain
         std::function<void(TAITaskList&)> Change;
         std::size_t Encoded;
     };
-    const auto task = [](TAITaskList& AList, int AIndex) { return AList.HeldTask(AIndex); };
+    const auto task = [](TAITaskList& AList, int AIndex) { return AList.GetTask(AIndex); };
     const TCase cases[] = {
         {"nothing", [](TAITaskList&) {}, 0},
         {"Name of the first", [&](TAITaskList& AList) { task(AList, 0)->SetName(u"новое"); }, 1},
@@ -103,13 +103,15 @@ TEST_F(TaskFileTextTest, ChangesReachTheTextAndOnlyChangedRecordsAreEncodedAgain
     for (const TCase& c : cases) {
         ComPtr<TAITaskList> list = ListOf(kTasks);
         TTaskFileText text;
-        ASSERT_EQ(text.Make(*list, {}), Afresh(*list));
+        ASSERT_EQ(text.Make(*list, {}).Text(), Afresh(*list));
         ASSERT_EQ(text.Encoded(), std::size_t{kTasks});
         c.Change(*list);
-        EXPECT_EQ(text.Make(*list, {}), Afresh(*list)) << c.Meaning;
-        if (c.Encoded != kUnchecked) EXPECT_EQ(text.Encoded(), c.Encoded) << c.Meaning;
+        EXPECT_EQ(text.Make(*list, {}).Text(), Afresh(*list)) << c.Meaning;
+        if (c.Encoded != kUnchecked) {
+            EXPECT_EQ(text.Encoded(), c.Encoded) << c.Meaning;
+        }
         // And again, from the records this text kept.
-        EXPECT_EQ(text.Make(*list, {}), Afresh(*list)) << c.Meaning;
+        EXPECT_EQ(text.Make(*list, {}).Text(), Afresh(*list)) << c.Meaning;
         EXPECT_EQ(text.Encoded(), 0u) << c.Meaning;
         list->Dispose();
     }
@@ -161,17 +163,22 @@ TEST_F(TaskFileTextTest, ATaskMadeWhereADeletedOneWasIsEncodedAfresh)
     list->Dispose();
 }
 
-// The writer thread writes one text while the next is made.
-TEST_F(TaskFileTextTest, ATextStaysAsItIsUntilTheCallAfterNext)
+// The writer thread writes one text while the next ones are made: a text
+// stays as it is while its snapshot is held, and its room is used again once
+// let go.
+TEST_F(TaskFileTextTest, ATextStaysAsItIsWhileItIsHeld)
 {
     ComPtr<TAITaskList> list = ListOf(50);
-    const std::string_view first = FText.Make(*list, {});
-    const std::string kept(first);
-    list->HeldTask(3)->SetTitle(u"changed");
-    list->Add(NumberedTask(50));
-    const std::string_view second = FText.Make(*list, {});
-    EXPECT_EQ(first, kept);
-    EXPECT_NE(second, kept);
+    const TTaskFileSnapshot held = FText.Make(*list, {});
+    const std::string kept(held.Text());
+    for (int round = 0; round < 5; ++round) {
+        list->GetTask(3)->SetTitle(u"changed " + Utf8ToWide(std::to_string(round)));
+        list->Add(NumberedTask(50 + round));
+        const TTaskFileSnapshot next = FText.Make(*list, {});
+        EXPECT_EQ(next.Text(), Afresh(*list));
+        EXPECT_NE(next.Text().data(), held.Text().data());
+    }
+    EXPECT_EQ(held.Text(), kept);
     list->Dispose();
 }
 
@@ -180,7 +187,7 @@ TEST_F(TaskFileTextTest, UnloadedRecordsFollowTheTasks)
 {
     ComPtr<TAITaskList> list = ListOf(1);
     const std::vector<TTaskFileRecord> unloaded = {{"", "n", "t", "d", "not a date", "14.12.2026"}};
-    const std::string text(FText.Make(*list, unloaded));
+    const std::string text(FText.Make(*list, unloaded).Text());
     EXPECT_EQ(text, "2\r\n" + Afresh(*list).substr(3) + "\r\nn\r\nt\r\nd\r\nnot a date\r\n14.12.2026\r\n");
     list->Dispose();
 }

@@ -1,7 +1,9 @@
 // When the tasks reach their file, driven through the real main window: every
-// confirmed change soon and without an exit, a save that fails (the tasks go
-// to the emergency copy and the user is told), a file changed on disk, what a
-// load has to say, and the exit's save with its choices.
+// confirmed change soon and without an exit, every change through the task
+// list's door at exit, one write at a time while changes keep coming, a save
+// that fails (the tasks go to the emergency copy and the user is told), a
+// file changed on disk, what a load has to say, and the exit's save with its
+// choices.
 #include "app/MessageBox.h"
 #include "app/TaskSaving.h"
 #include "app/TaskStoreMessages.h"
@@ -19,17 +21,20 @@
 #include "TestWorkspace.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -46,12 +51,6 @@ const std::string kThreeTasks = "3\r\n"
                                 "\r\nn2\r\nt2\r\nc2\r\n15.12.2026 09:30:00\r\n16.12.2026\r\n"
                                 "\r\nn3\r\nt3\r\nc3\r\n17.12.2026 10:00:00\r\n17.12.2026 11:00:00\r\n";
 
-void ClickRow(TfmMain& AWindow, int ARow)
-{
-    QListWidget* list = AWindow.ListBox1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
-}
-
 // Adds a task through the editor, as the user does.
 bool AddThroughEditor(TfmMain& AWindow, const QString& ATitle)
 {
@@ -66,6 +65,31 @@ bool AddThroughEditor(TfmMain& AWindow, const QString& ATitle)
 QString Full(const std::string& APath)
 {
     return QString::fromStdString(FullPath(APath));
+}
+
+TTaskFields NewFields(const std::u16string& ATitle)
+{
+    const TDateTime start = EncodeDateTime({2026, 12, 20, 9, 0, 0, 0});
+    return {u"n", ATitle, u"c", start, start + 1};
+}
+
+// Each operation of the door, on the three tasks.
+const std::map<QString, std::function<void(TTaskListModel&)>>& Operations()
+{
+    static const std::map<QString, std::function<void(TTaskListModel&)>> operations = {
+        {"add", [](TTaskListModel& ATasks) { ATasks.Add(NewFields(u"Новая"), TChangeSource::User); }},
+        {"insert", [](TTaskListModel& ATasks) { ATasks.Insert(1, NewFields(u"Вставлена"), TChangeSource::Import); }},
+        {"edit", [](TTaskListModel& ATasks) { ATasks.Edit(1, NewFields(u"Изменена"), TChangeSource::Sync); }},
+        {"delete", [](TTaskListModel& ATasks) { ATasks.Delete(1, TChangeSource::User); }},
+        {"postpone", [](TTaskListModel& ATasks) { ATasks.Postpone(1, OneHour, TChangeSource::Reminder); }},
+        {"batch",
+         [](TTaskListModel& ATasks) {
+             ATasks.Apply(TTaskBatch().Add(NewFields(u"Из файла")).Delete(ATasks.KeyAt(0)), TChangeSource::Import);
+         }},
+        {"undo", [](TTaskListModel& ATasks) { ATasks.Undo(TChangeSource::User); }},
+        {"redo", [](TTaskListModel& ATasks) { ATasks.Redo(TChangeSource::User); }},
+    };
+    return operations;
 }
 
 } // namespace
@@ -141,6 +165,99 @@ private slots:
         QVERIFY(window->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs); // once the writer's answer is in
         QCOMPARE(TMessageBox::Recorded(), QStringList());
+    }
+
+    // The door records every change itself: a change through any of its
+    // operations, with no window command around it, is in the file once the
+    // window closes, however soon after the change.
+    void everyOperationReachesTheFileAtClose_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // the steps before the last are saved before it
+        for (const char* operation : {"add", "insert", "edit", "delete", "postpone", "batch"})
+            QTest::newRow(operation) << QStringList{operation};
+        QTest::newRow("undo") << QStringList{"delete", "undo"};
+        QTest::newRow("redo") << QStringList{"delete", "undo", "redo"};
+    }
+    void everyOperationReachesTheFileAtClose()
+    {
+        QFETCH(QStringList, steps);
+        fs::create_directory("DataBase");
+        WriteBytes(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        TTaskListModel& tasks = *window->Program()->TaskModel();
+        for (const QString& step : steps) {
+            if (step != steps.first()) QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs);
+            Operations().at(step)(tasks);
+        }
+        const std::string expected = window->Program()->TasksText();
+        QVERIFY(ReadBytes(kTaskFile) != expected);
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->TasksKept(), TTasksKept::InFile);
+        QCOMPARE(ReadBytes(kTaskFile), expected);
+    }
+
+    // One write at a time: while a slow write runs, changes through every
+    // operation come in bursts, and the saves they ask for are merged into
+    // one write after it; the text under the writer never changes; after the
+    // exit the file holds every change.
+    void burstDuringASlowWriteIsMergedAndKept()
+    {
+        fs::create_directory("DataBase");
+        WriteBytes(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        struct TWrites {
+            std::mutex Lock;
+            std::condition_variable Released;
+            bool Held = true;   // the first write waits until the test lets it go
+            int Started = 0;
+            bool TextChangedUnderTheWriter = false;
+        };
+        const auto writes = std::make_shared<TWrites>();
+        window->Saving()->SetBeforeWrite([writes](std::string_view AText) {
+            const std::string atStart(AText);
+            std::unique_lock lock(writes->Lock);
+            ++writes->Started;
+            writes->Released.wait(lock, [&] { return !writes->Held; });
+            if (AText != atStart) writes->TextChangedUnderTheWriter = true;
+        });
+        const auto release = [writes] {
+            {
+                const std::lock_guard lock(writes->Lock);
+                writes->Held = false;
+            }
+            writes->Released.notify_all();
+        };
+        struct TReleaseAtEnd {
+            std::function<void()> Release;
+            ~TReleaseAtEnd() { Release(); }
+        } releaseAtEnd{release}; // a failed check must not leave the writer waiting
+        const auto started = [writes] {
+            const std::lock_guard lock(writes->Lock);
+            return writes->Started;
+        };
+
+        TTaskListModel& tasks = *window->Program()->TaskModel();
+        Operations().at("postpone")(tasks);
+        QTRY_COMPARE_WITH_TIMEOUT(started(), 1, kPatienceMs); // the slow write is under way
+        const QStringList bursts[] = {{"add", "insert", "edit"}, {"delete", "postpone", "batch"}, {"undo", "redo"}};
+        for (const QStringList& burst : bursts) {
+            for (const QString& operation : burst) Operations().at(operation)(tasks);
+            if (&burst != &bursts[2]) QTest::qWait(TTaskSaving::kDelayMs + 200); // a save is asked for meanwhile
+        }
+        QCOMPARE(started(), 1);
+        const std::string expected = window->Program()->TasksText();
+        release();
+        window->close();
+
+        QCOMPARE(window->TasksKept(), TTasksKept::InFile);
+        QCOMPARE(ReadBytes(kTaskFile), expected);
+        const std::lock_guard lock(writes->Lock);
+        QVERIFY(!writes->TextChangedUnderTheWriter);
+        // The slow one, the two asked for while it ran as one, and the exit's.
+        QCOMPARE(writes->Started, 3);
     }
 
     void failedSaveKeepsTheTasksAndTellsTheUser_data()
@@ -231,8 +348,7 @@ private slots:
         WriteBytes("DataBase", "a file where the folder should be");
         const auto window = NewWindow();
         QVERIFY(window);
-        window->Program()->Tasks()->Add(TAITask::Create(nullptr, 0));
-        window->Saving()->Changed();
+        window->Program()->TaskModel()->Add({}, TChangeSource::User);
         TMessageBox::SetNobodyToAsk(true);
         window->close();
         QVERIFY(!window->isVisible());
@@ -270,7 +386,7 @@ private slots:
         WriteBytes(kTaskFile, damaged);
         const auto window = NewWindow();
         QVERIFY(window);
-        QCOMPARE(window->ListBox1->count(), 3);
+        QCOMPARE(window->ListBox1->model()->rowCount(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(kTaskFile).starts_with("4\r\n"), kPatienceMs);
         QCOMPARE(TMessageBox::Recorded().size(), 1);
         const QString told = TMessageBox::Recorded().first();

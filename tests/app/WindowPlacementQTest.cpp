@@ -1,8 +1,10 @@
 // The main window's size and place kept in the program's settings between
 // runs: what one window saves, the next one takes, with its own caption; a
-// maximised window comes back maximised, a minimised one normal; a place no
-// screen shows, a damaged setting or none at all leave the window as it is.
+// maximised window comes back maximised, with the normal size and place it
+// had before, a minimised one normal; a place no screen shows, a damaged
+// setting or none at all leave the window as it is.
 #include "app/AppSettings.h"
+#include "app/NormalPlacement.h"
 #include "app/WindowPlacement.h"
 
 #include "TempDir.h"
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -80,6 +83,50 @@ private slots:
         const auto next = Window(QStringLiteral("b"), FDesigned);
         RestoreWindowPlacement(*next);
         QCOMPARE(int(next->windowState()), restored);
+    }
+
+    // A window closed maximised keeps the normal size and place it had
+    // before it was maximised, in this run or an earlier one, so that
+    // un-maximised after the next start it comes back to them.
+    void maximisedWindowKeepsItsNormalPlacement_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<QRect>("normal");
+        QTest::newRow("maximised in this run") << "this run" << QRect(10, 20, 300, 200);
+        // The window manager moves and resizes it before it says "maximised".
+        QTest::newRow("maximised by the window manager") << "manager" << QRect(10, 20, 300, 200);
+        QTest::newRow("maximised since an earlier run") << "earlier run" << QRect(50, 60, 320, 240);
+    }
+    void maximisedWindowKeepsItsNormalPlacement()
+    {
+        QFETCH(QString, history);
+        QFETCH(QRect, normal);
+        const int earlierState = history == u"earlier run" ? 2 : 0;
+        Store(QStringLiteral("<Placement><Left>50</Left><Top>60</Top><Width>320</Width><Height>240</Height>"
+                             "<WindowState>%1</WindowState></Placement>")
+                  .arg(earlierState));
+        const auto window = Window(QStringLiteral("a"), FDesigned);
+        RestoreWindowPlacement(*window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (history != u"earlier run") {
+            window->move(normal.topLeft());
+            window->resize(normal.size());
+            QTRY_COMPARE(Placed(*window), normal);
+            if (history == u"manager") {
+                QTest::qWait(TNormalPlacement::kSettleMs + 100); // as a user's hand does
+                window->windowHandle()->setWindowStates(Qt::WindowMaximized); // as the window system says it
+            } else {
+                window->setWindowState(Qt::WindowMaximized); // at once, by the program
+            }
+        }
+        QTRY_VERIFY(window->isMaximized());
+        SaveWindowPlacement(*window);
+
+        const auto next = Window(QStringLiteral("b"), FDesigned);
+        RestoreWindowPlacement(*next);
+        QCOMPARE(next->windowState(), Qt::WindowMaximized);
+        QCOMPARE(Placed(*next), normal);
     }
 
     void storedTextsThatLeaveTheWindowAsItIs_data()

@@ -19,7 +19,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,7 +73,7 @@ const std::vector<TTaskLines> kThreeTasks = {
 QStringList Titles(const TfmMain& AWindow)
 {
     QStringList titles;
-    for (int i = 0; i < AWindow.ListBox1->count(); ++i) titles << AWindow.ListBox1->item(i)->text();
+    for (int i = 0; i < AWindow.ListBox1->model()->rowCount(); ++i) titles << Row(AWindow, i).data().toString();
     return titles;
 }
 
@@ -85,7 +88,7 @@ std::vector<std::u16string> Snapshot(const TfmMain& AWindow)
 {
     std::vector<std::u16string> values;
     for (int i = 0; i < AWindow.Program()->TaskCount(); ++i) {
-        const ComPtr<TAITask> task = AWindow.Program()->TaskAt(i);
+        const TTaskView task = AWindow.Program()->TaskAt(i);
         values.push_back(task->GetText() + u"|" + QString::number(task->DateTimeStart(), 'g', 17).toStdU16String() +
                          u"|" + QString::number(task->DateTimeEnd(), 'g', 17).toStdU16String());
     }
@@ -108,10 +111,13 @@ void Click(QToolButton* AButton)
     QTest::mouseClick(AButton, Qt::LeftButton);
 }
 
-void ClickRow(TfmMain& AWindow, int ARow)
+// A task's values changed through the list's door, as any other part of the
+// program changes them.
+void EditTask(TfmMain& AWindow, int ARow, const std::function<void(TTaskFields&)>& AChange)
 {
-    QListWidget* list = AWindow.ListBox1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+    TTaskFields fields = AWindow.Program()->TaskAt(ARow).Fields();
+    AChange(fields);
+    AWindow.Program()->TaskModel()->Edit(ARow, fields, TChangeSource::User);
 }
 
 } // namespace
@@ -298,7 +304,7 @@ private slots:
         QVERIFY(*answered);
         QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья", "Четвёртая"}));
         QCOMPARE(SelectedRow(*window), 1);
-        const ComPtr<TAITask> added = window->Program()->TaskAt(3);
+        const TTaskView added = window->Program()->TaskAt(3);
         QVERIFY(added->Name() == u"n4" && added->Description() == u"c4");
         QVERIFY(added->DateTimeStart() == kClock);
         QVERIFY(added->DateTimeEnd() == At(2026, 12, 24, 8, 21, 11));
@@ -314,7 +320,7 @@ private slots:
         Click(window->sbNew);
         QVERIFY(*answered);
         QCOMPARE(window->Program()->TaskCount(), 1);
-        const ComPtr<TAITask> task = window->Program()->TaskAt(0);
+        const TTaskView task = window->Program()->TaskAt(0);
         QVERIFY(task->Name().empty() && task->Title().empty() && task->Description().empty());
         QVERIFY(task->DateTimeStart() == kClock);
         QVERIFY(task->DateTimeEnd() == kClock + OneHour);
@@ -340,7 +346,7 @@ private slots:
         QCOMPARE(shown, QStringLiteral("n2|Вторая|c2|2026-12-15|2026-12-16"));
         QCOMPARE(Titles(*window), QStringList({"Первая", "Изменена", "Третья"}));
         QCOMPARE(SelectedRow(*window), 1);
-        const ComPtr<TAITask> task = window->Program()->TaskAt(1);
+        const TTaskView task = window->Program()->TaskAt(1);
         QVERIFY(task->DateTimeStart() == At(2026, 12, 1, 9, 30));
         QVERIFY(task->DateTimeEnd() == At(2026, 12, 16));
         const auto after = Snapshot(*window);
@@ -424,6 +430,74 @@ private slots:
         QCOMPARE(SelectedRow(*window), selectedAfter);
     }
 
+    // A long list scrolled half-way: each command touches its own row only
+    // (nothing is reset or rebuilt), the scroll place stays, and the
+    // selection stays on its line; after a delete, from here or from
+    // elsewhere, on the line that took its place.
+    void commandsKeepSelectionAndScrollPlace_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("1h") << "sbHour" << "changed 155";
+        QTest::newRow("1d") << "sbDay" << "changed 155";
+        QTest::newRow("editor Ok") << "sbEdit" << "changed 155";
+        QTest::newRow("add") << "sbNew" << "inserted 300";
+        QTest::newRow("delete") << "sbDelete" << "removed 155";
+        QTest::newRow("a sync deletes the selected task") << "sync" << "removed 155";
+    }
+    void commandsKeepSelectionAndScrollPlace()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, announced);
+        std::vector<TTaskLines> tasks;
+        for (int i = 0; i < 300; ++i) {
+            const std::u16string number = QString::number(i).toStdU16String();
+            tasks.push_back({u"n" + number, u"Задача " + number, u"", u"14.12.2026", u"15.12.2026"});
+        }
+        WriteBytes(kTaskFile, FileText(tasks));
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QListView* list = window->ListBox1;
+        list->scrollTo(Row(*window, 150), QAbstractItemView::PositionAtTop);
+        ClickRow(*window, 155);
+        QCOMPARE(SelectedRow(*window), 155);
+        const int scroll = list->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+
+        QStringList seen;
+        const QObject watching; // ends the watch before what it fills goes
+        const auto note = [&seen](const char* AWhat, int AFirst, int ALast) {
+            seen << QStringLiteral("%1 %2%3").arg(QLatin1String(AWhat)).arg(AFirst).arg(ALast != AFirst ? "+" : "");
+        };
+        QAbstractItemModel* model = list->model();
+        connect(model, &QAbstractItemModel::dataChanged, &watching,
+                [&](const QModelIndex& AFirst, const QModelIndex& ALast) { note("changed", AFirst.row(), ALast.row()); });
+        connect(model, &QAbstractItemModel::rowsInserted, &watching,
+                [&](const QModelIndex&, int AFirst, int ALast) { note("inserted", AFirst, ALast); });
+        connect(model, &QAbstractItemModel::rowsRemoved, &watching,
+                [&](const QModelIndex&, int AFirst, int ALast) { note("removed", AFirst, ALast); });
+        connect(model, &QAbstractItemModel::modelReset, &watching, [&] { seen << "reset"; });
+        connect(model, &QAbstractItemModel::layoutChanged, &watching, [&] { seen << "layout"; });
+
+        TAnswered answered;
+        if (command == u"sbNew" || command == u"sbEdit")
+            answered = AnswerTaskEditor([](TFormTask& AForm) {
+                AForm.EditTitle->setText(QStringLiteral("Изменена"));
+                QTest::mouseClick(AForm.btOk, Qt::LeftButton);
+            });
+        if (command == u"sync")
+            window->Program()->TaskModel()->Delete(155, TChangeSource::Sync);
+        else
+            Click(window->Panel1->findChild<QToolButton*>(command));
+        QVERIFY(!answered || *answered);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(seen, QStringList{announced});
+        QCOMPARE(list->verticalScrollBar()->value(), scroll);
+        QCOMPARE(SelectedRow(*window), 155);
+        QCOMPARE(Titles(*window).size(), window->Program()->TaskCount());
+    }
+
     void postponeChangesTheEndOnly_data()
     {
         QTest::addColumn<QString>("button");
@@ -442,7 +516,7 @@ private slots:
         QFETCH(double, days);
         const auto window = WindowOnThreeTasks(selected);
         QVERIFY(window);
-        const ComPtr<TAITask> task = window->Program()->TaskAt(1);
+        const TTaskView task = window->Program()->TaskAt(1);
         const TDateTime start = task->DateTimeStart();
         const TDateTime end = task->DateTimeEnd();
         auto others = Snapshot(*window);
@@ -473,8 +547,7 @@ private slots:
     {
         auto window = WindowOnThreeTasks();
         QVERIFY(window);
-        window->Program()->TaskAt(0)->SetTitle(u"Café 漢 Ёлка");
-        window->RefreshList();
+        EditTask(*window, 0, [](TTaskFields& AFields) { AFields.Title = u"Café 漢 Ёлка"; });
         QCOMPARE(Titles(*window).first(), QStringLiteral("Caf? ? Ёлка"));
         window.reset();
         window = NewWindow();
@@ -517,12 +590,12 @@ private slots:
                 AForm.EditTitle->setText(QStringLiteral("Изменена"));
                 QTest::mouseClick(AForm.btOk, Qt::LeftButton);
             });
-        QListWidget* list = window->ListBox1;
+        QListView* list = window->ListBox1;
         if (gesture.startsWith(u"double-click")) {
             // The first click of a double-click, then the second.
             const int row = gesture.section(u' ', 1).toInt();
             ClickRow(*window, row);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Row(*window, row)).center());
         } else if (gesture == u"Return") {
             QTest::keyClick(list, Qt::Key_Return);
         } else if (gesture == u"Enter") {
@@ -537,8 +610,8 @@ private slots:
         QVERIFY(!window->findChild<TFormTask*>());
     }
 
-    // A line's tooltip: the task's comment, its start and its end, shown as
-    // the user wrote them.
+    // A line's tooltip and its accessible description: the task's comment,
+    // its start and its end, shown as the user wrote them.
     void tooltipShowsCommentStartAndEnd_data()
     {
         QTest::addColumn<QString>("comment");
@@ -555,11 +628,13 @@ private slots:
         QFETCH(QString, shown);
         const auto window = WindowOnThreeTasks();
         QVERIFY(window);
-        window->Program()->TaskAt(1)->SetDescription(comment.toStdU16String());
-        window->RefreshList();
+        EditTask(*window, 1, [&](TTaskFields& AFields) { AFields.Description = comment.toStdU16String(); });
         QTextDocument tip;
-        tip.setHtml(window->ListBox1->item(1)->toolTip());
+        tip.setHtml(Row(*window, 1).data(Qt::ToolTipRole).toString());
         QCOMPARE(tip.toPlainText(), shown);
+        // The same for a screen reader, with the title as the row's text.
+        QCOMPARE(Row(*window, 1).data(Qt::AccessibleDescriptionRole).toString(), shown);
+        QCOMPARE(Row(*window, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Вторая"));
     }
 
     void closedWindowSavesForTheNextWindow()

@@ -61,15 +61,10 @@ TProgramHandle StartProgram()
     return TProgram::Create<TRecordingProgram>(TProgramStart{{}, (fs::current_path() / "ZM_Tasks").string()});
 }
 
-ComPtr<TAITask> AddTask(TZMProgramTasks& AProgram, std::u16string ATitle)
+TTaskKey AddTask(TZMProgramTasks& AProgram, const std::u16string& ATitle)
 {
-    ComPtr<TAITask> task = TAITask::Create(nullptr, 0);
-    task->SetName(u"name of " + ATitle);
-    task->SetTitle(std::move(ATitle));
-    task->SetDateTimeStart(EncodeDateTime({2026, 12, 14, 7, 21, 11, 0}));
-    task->SetDateTimeEnd(task->DateTimeStart() + 1);
-    AProgram.Tasks()->Add(task);
-    return task;
+    const TDateTime start = EncodeDateTime({2026, 12, 14, 7, 21, 11, 0});
+    return AProgram.TaskModel()->Add({u"name of " + ATitle, ATitle, u"", start, start + 1}, TChangeSource::User);
 }
 
 class ZMProgramTasksTest : public ::testing::Test {
@@ -90,38 +85,40 @@ TEST_F(ZMProgramTasksTest, InitObjectsSetsTheLogPlaceAndMakesAnEmptyList)
 {
     EXPECT_EQ(FProgram->LogDir(), Utf8ToWide((FDir / "Logs/").string()));
     EXPECT_EQ(FProgram->LogTypes(), 14);
-    ASSERT_NE(FProgram->Tasks(), nullptr);
+    ASSERT_NE(FProgram->TaskModel(), nullptr);
     EXPECT_EQ(FProgram->TaskCount(), 0);
     EXPECT_EQ(TProgram::Current(), FProgram.get());
 }
 
 TEST_F(ZMProgramTasksTest, IndexesOutsideTheListGiveNoneAndFalse)
 {
-    const ComPtr<TAITask> first = AddTask(*FProgram, u"a");
-    const ComPtr<TAITask> second = AddTask(*FProgram, u"b");
+    const TTaskKey first = AddTask(*FProgram, u"a");
+    const TTaskKey second = AddTask(*FProgram, u"b");
     for (const std::int32_t index : {-1, 2, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(index);
         EXPECT_FALSE(FProgram->TaskAt(index));
         EXPECT_FALSE(FProgram->DeleteTask(index));
         EXPECT_EQ(FProgram->TaskCount(), 2);
     }
-    EXPECT_EQ(FProgram->TaskAt(0), first);
+    EXPECT_EQ(FProgram->TaskAt(0).Key(), first);
     EXPECT_TRUE(FProgram->DeleteTask(0));
     EXPECT_EQ(FProgram->TaskCount(), 1);
-    EXPECT_EQ(FProgram->TaskAt(0), second);
+    EXPECT_EQ(FProgram->TaskAt(0).Key(), second);
+    EXPECT_TRUE(FProgram->TaskModel()->Undo(TChangeSource::User)); // the delete went through the door
+    EXPECT_EQ(FProgram->TaskAt(0).Key(), first);
 }
 
 TEST_F(ZMProgramTasksTest, DoneObjectsDisposesOfTheList)
 {
-    const ComPtr<TAITaskList> list(FProgram->Tasks());
-    const ComPtr<TAITask> task = AddTask(*FProgram, u"kept by the test");
+    AddTask(*FProgram, u"kept by the test");
+    const TTaskView task = FProgram->TaskAt(0);
     FProgram->DoneObjects();
-    EXPECT_EQ(FProgram->Tasks(), nullptr);
+    EXPECT_EQ(FProgram->TaskModel(), nullptr);
     EXPECT_EQ(FProgram->TaskCount(), 0);
     EXPECT_FALSE(FProgram->TaskAt(0));
+    EXPECT_FALSE(FProgram->DeleteTask(0));
     EXPECT_FALSE(FProgram->SaveTasks());
-    EXPECT_EQ(list->Count(), 0); // disposed: empty, and takes no tasks
-    EXPECT_EQ(list->Add(task), -1);
+    EXPECT_EQ(task->Title(), u"kept by the test"); // a view keeps its task
 
     FProgram.reset();
     EXPECT_EQ(TProgram::Current(), nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Counts Done and adds a first task from Init, which only works when Init
@@ -82,11 +84,27 @@ TEST_F(TAITaskListAbc, DeleteLeavesTheOthersInOrderAndTheTaskToItsHolders)
     EXPECT_EQ(alive, 2); // a task nobody else held goes with its entry
 }
 
+TEST_F(TAITaskListAbc, InsertPutsATaskAtItsRowAndMovesTheLaterOnesUp)
+{
+    const ComPtr<TAITask> d = TTrackedTask::Make(alive, 20);
+    const ComPtr<TAITask> e = TTrackedTask::Make(alive, 21);
+    EXPECT_TRUE(tasks->Insert(1, d));
+    EXPECT_TRUE(tasks->Insert(4, e)); // at the end
+    ASSERT_EQ(tasks->Count(), 5);
+    const std::vector<const TAITask*> order = {a.get(), d.get(), b.get(), c.get(), e.get()};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tasks->HeldTask(i), order[i]) << i;
+    EXPECT_FALSE(tasks->Insert(0, nullptr));
+}
+
 TEST_F(TAITaskListAbc, IndexesOutsideTheListChangeNothing)
 {
+    const ComPtr<TAITask> d = TTrackedTask::Make(alive, 20);
     for (const int index : {-1, 3, INT32_MIN, INT32_MAX}) {
         EXPECT_FALSE(tasks->Delete(index)) << index;
         EXPECT_FALSE(tasks->GetTask(index)) << index;
+        if (index != 3) {
+            EXPECT_FALSE(tasks->Insert(index, d)) << index;
+        }
     }
     EXPECT_FALSE(tasks->GetTask(tasks->Count()));
     EXPECT_EQ(tasks->Count(), 3);
