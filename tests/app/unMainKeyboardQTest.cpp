@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QTimer>
@@ -230,6 +231,27 @@ private slots:
             visited << FocusName();
         }
         QCOMPARE(visited, QStringList({"sbNew", "sbOk", "ListBox1"}));
+    }
+
+    // Alt takes the keyboard to the menu bar, the arrows go along it and
+    // open a menu, and Enter chooses an item: here "Отменить" of the Task menu.
+    void menusOpenByAltAndTheArrows()
+    {
+        const auto window = WindowOnThreeTasks(1);
+        QVERIFY(window);
+        window->sbDelete->click();
+        Press(QStringLiteral("Alt"));
+        for (int i = 0; i < 4; ++i) Press(QStringLiteral("Right"));
+        Press(QStringLiteral("Down"));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu, window->miTask);
+        QTRY_COMPARE(menu->activeAction(), menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Up); // round to the last item that can act: nothing to redo yet
+        QCOMPARE(menu->activeAction(), window->miTaskUndo);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
     }
 
     // Several steps back and forth through the door, from the menu: each
