@@ -1,6 +1,37 @@
 #include "CommandLineHelp.h"
 
+#include "CommandKeys.h"
+
 #include <algorithm>
+
+namespace {
+
+// The window's keys, one command a line: the keys, then what they do.
+std::string KeysText()
+{
+    const struct {
+        const TCommandKeys& Keys;
+        const char* Meaning;
+    } commands[] = {
+        {kNewKeys, "добавить задание («+»)"},
+        {kEditKeys, "редактировать выбранное («E»)"},
+        {kDeleteKeys, "удалить выбранное («-»), без вопроса; Ctrl+Z вернёт его"},
+        {kHourKeys, "отложить выбранное на 1 час («1h»)"},
+        {kDayKeys, "отложить выбранное на 1 день («1d»)"},
+        {kUndoKeys, "отменить последнее изменение"},
+        {kRedoKeys, "повторить отменённое"},
+        {kAboutKeys, "о программе"},
+    };
+    std::string text = "Клавиши окна (Tab ведёт по кнопкам, пробел или Enter нажимает кнопку):\n";
+    for (const auto& command : commands) {
+        std::string keys = "  " + ShownKeys(command.Keys);
+        keys.resize(std::max<std::size_t>(keys.size() + 1, 24), ' ');
+        text += keys + command.Meaning + "\n";
+    }
+    return text;
+}
+
+} // namespace
 
 bool AsksForHelp(const std::vector<std::string>& AParams)
 {
@@ -20,6 +51,8 @@ std::string HelpText()
            "  --data-home    работать в папке данных пользователя $XDG_DATA_HOME/ZM_Tasks/\n"
            "                 (~/.local/share/ZM_Tasks/); так программу запускает пункт меню\n"
            "  -h, --help     показать эту справку и выйти\n"
+           "\n" +
+           KeysText() +
            "\n"
            "Файлы:\n"
            "  DataBase/tasks.txt  задания, в текущей папке (с --data-home в папке данных);\n"

@@ -33,6 +33,17 @@ QString ToolTip(const TAITask& ATask)
     return QStringLiteral("<qt>%1</qt>").arg(lines.join(QStringLiteral("<br>")));
 }
 
+// What a screen reader says for a row: a row without a title would say
+// nothing, so its name stands in, and without one a word that says so.
+QString SpokenTitle(const TAITask& ATask)
+{
+    for (const std::u16string* text : {&ATask.Title(), &ATask.Name()}) {
+        const QString shown = AnsiShown(*text);
+        if (!shown.trimmed().isEmpty()) return shown;
+    }
+    return QStringLiteral("Без заголовка");
+}
+
 } // namespace
 
 TTaskItemModel::TTaskItemModel(TTaskListModel& ATasks, QObject* AParent) : QAbstractListModel(AParent), FTasks(&ATasks)
@@ -75,6 +86,7 @@ QVariant TTaskItemModel::data(const QModelIndex& AIndex, int ARole) const
     switch (ARole) {
     case Qt::ToolTipRole: return ToolTip(*task);
     case Qt::AccessibleDescriptionRole: return DetailLines(*task, false).join(u'\n');
+    case Qt::AccessibleTextRole: return SpokenTitle(*task);
     default: return AnsiShown(task->Title());
     }
 }

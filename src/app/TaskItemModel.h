@@ -17,7 +17,8 @@ public:
     void Detach();
 
     int rowCount(const QModelIndex& AParent = {}) const override;
-    // Display and accessible text: the title as the task file keeps it.
+    // Display: the title as the task file keeps it; accessible text the
+    // same, or the name when the title is blank, so every row is spoken.
     // Tooltip: the comment (as text, never markup), start and end.
     // Accessible description: the same, plain.
     QVariant data(const QModelIndex& AIndex, int ARole) const override;

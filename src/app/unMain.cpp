@@ -1,14 +1,17 @@
 #include "unMain.h"
 
+#include "CommandKeys.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
+#include "SpeedButton.h"
 #include "TaskItemModel.h"
 #include "fmTask.h"
 #include "unAbout.h"
 
+#include <QAction>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,23 +26,30 @@
 
 namespace {
 
-struct TSpeedButton {
+struct TSpeedButtonDesign {
     QToolButton* TfmMain::*Field;
     const char* Name;
     int Left;
     const char* Caption;
     const char* Hint;
     void (TfmMain::*Handler)();
+    TCommandKeys Keys;
+    bool NeedsTask; // unavailable while no task is selected
 };
 
-constexpr TSpeedButton kSpeedButtons[] = {
-    {&TfmMain::sbNew, "sbNew", 0, "+", "Добавить задание", &TfmMain::sbNewClick},
-    {&TfmMain::sbDelete, "sbDelete", 24, "-", "Удалить задание", &TfmMain::sbDeleteClick},
-    {&TfmMain::sbEdit, "sbEdit", 56, "E", "Редактировать задание", &TfmMain::sbEditClick},
-    {&TfmMain::sbOk, "sbOk", 88, "Ok", "Задание решено", &TfmMain::sbOkClick},
-    {&TfmMain::sbHour, "sbHour", 112, "1h", "Отложить на 1 час", &TfmMain::sbHourClick},
-    {&TfmMain::sbDay, "sbDay", 136, "1d", "Отложить на 1 день", &TfmMain::sbDayClick},
+const TSpeedButtonDesign kSpeedButtons[] = {
+    {&TfmMain::sbNew, "sbNew", 0, "+", "Добавить задание", &TfmMain::sbNewClick, kNewKeys, false},
+    {&TfmMain::sbDelete, "sbDelete", 24, "-", "Удалить задание", &TfmMain::sbDeleteClick, kDeleteKeys, true},
+    {&TfmMain::sbEdit, "sbEdit", 56, "E", "Редактировать задание", &TfmMain::sbEditClick, kEditKeys, true},
+    {&TfmMain::sbOk, "sbOk", 88, "Ok", "Задание решено", &TfmMain::sbOkClick, {"", ""}, false},
+    {&TfmMain::sbHour, "sbHour", 112, "1h", "Отложить на 1 час", &TfmMain::sbHourClick, kHourKeys, true},
+    {&TfmMain::sbDay, "sbDay", 136, "1d", "Отложить на 1 день", &TfmMain::sbDayClick, kDayKeys, true},
 };
+
+void BindKeys(QAction* AAction, const TCommandKeys& AKeys)
+{
+    if (*AKeys.Shortcuts) AAction->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(AKeys.Shortcuts)));
+}
 
 QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption)
 {
@@ -80,6 +90,7 @@ TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
     layout->addWidget(Panel1);
     ListBox1 = new QListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("Задания"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One line per task: with every line as high as the first, a long list
@@ -88,6 +99,13 @@ TfmMain::TfmMain(TProgramStart AStart, QWidget* AParent) : QMainWindow(AParent)
     ListBox1->installEventFilter(this);
     connect(ListBox1, &QListView::doubleClicked, this, [this](const QModelIndex& AIndex) { EditRow(AIndex.row()); });
     layout->addWidget(ListBox1);
+    // Tab goes along the buttons as they stand, then to the list.
+    QWidget* previous = nullptr;
+    for (const TSpeedButtonDesign& design : kSpeedButtons) {
+        if (previous) QWidget::setTabOrder(previous, this->*design.Field);
+        previous = this->*design.Field;
+    }
+    QWidget::setTabOrder(previous, ListBox1);
     CreateMenu();
 
     // The client area excludes the menu bar, as the window's frame does.
@@ -106,14 +124,15 @@ void TfmMain::CreateToolbar()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFixedHeight(25);
-    for (const TSpeedButton& design : kSpeedButtons) {
-        auto* button = new QToolButton(Panel1);
+    for (const TSpeedButtonDesign& design : kSpeedButtons) {
+        auto* command = new QAction(QString::fromUtf8(design.Caption), this);
+        BindKeys(command, design.Keys);
+        connect(command, &QAction::triggered, this, design.Handler);
+        FollowCommand(command);
+        auto* button = new TSpeedButton(command, QString::fromUtf8(design.Hint),
+                                        QString::fromStdString(ShownKeys(design.Keys)), Panel1);
         button->setObjectName(QString::fromLatin1(design.Name));
         button->setGeometry(design.Left, 0, 25, 25);
-        button->setText(QString::fromUtf8(design.Caption));
-        button->setToolTip(QString::fromUtf8(design.Hint));
-        button->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus from the list
-        connect(button, &QToolButton::clicked, this, design.Handler);
         this->*design.Field = button;
     }
 }
@@ -136,16 +155,26 @@ void TfmMain::CreateMenu()
     miTask = AddMenu(mmMain, "miTask", "Task");
     AddItems(miTask, {{"miTaskNew", "New"}, {"miTaskEdit", "Edit"}, {"-", ""}, {"miTaskRun", "Run"},
                       {"miTaskStop", "Stop"}, {"-", ""}, {"miTaskResult", "Result"}});
+    miTask->addSeparator();
+    miTaskUndo = AddItem(miTask, "miTaskUndo", "Отменить");
+    miTaskRedo = AddItem(miTask, "miTaskRedo", "Повторить");
     miQuestion = AddMenu(mmMain, "miQuestion", "Question");
     AddItems(miQuestion, {{"miQuestionNew", "New"}, {"miQuestionEdit", "Edit"}, {"-", ""},
                           {"miQuestionRun", "Run"}, {"miQuestionStop", "Stop"}, {"-", ""},
                           {"miQuestionResult", "Result"}});
     miHelp = AddMenu(mmMain, "miHelp", "?");
     miAbout = AddItem(miHelp, "miAbout", "About");
+    BindKeys(miAbout, kAboutKeys);
+    BindKeys(miTaskUndo, kUndoKeys);
+    BindKeys(miTaskRedo, kRedoKeys);
 
     connect(miCoreConnect, &QAction::triggered, this, &TfmMain::miCoreConnectClick);
     connect(miCoreDisconnect, &QAction::triggered, this, &TfmMain::miCoreDisconnectClick);
     connect(miAbout, &QAction::triggered, this, &TfmMain::miAboutClick);
+    connect(miTaskUndo, &QAction::triggered, this, &TfmMain::miTaskUndoClick);
+    connect(miTaskRedo, &QAction::triggered, this, &TfmMain::miTaskRedoClick);
+    FollowCommand(miTaskUndo);
+    FollowCommand(miTaskRedo);
 }
 
 void TfmMain::DoCreate(TProgramStart AStart)
@@ -161,6 +190,9 @@ void TfmMain::DoCreate(TProgramStart AStart)
     FProgram->Init();
     FProgram->LoadTasks();
     RefreshList();
+    WatchForCommands();
+    SetItemIndex(0); // none in an empty list
+    ListBox1->setFocus();
     FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
@@ -188,18 +220,10 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AWatched == ListBox1 && AEvent->type() == QEvent::KeyPress && ItemIndex() >= 0) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                sbEditClick();
-                return true;
-            case Qt::Key_Delete:
-                sbDeleteClick();
-                return true;
-            default:
-                break;
-            }
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            sbEdit->defaultAction()->trigger();
+            return true;
         }
     }
     return QMainWindow::eventFilter(AWatched, AEvent);
@@ -208,7 +232,7 @@ bool TfmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 void TfmMain::EditRow(int ARow)
 {
     SetItemIndex(ARow);
-    sbEditClick();
+    sbEdit->defaultAction()->trigger();
 }
 
 void TfmMain::DoDestroy() noexcept
@@ -223,6 +247,9 @@ void TfmMain::DoDestroy() noexcept
     }
     try {
         FSaving.reset();
+        // The commands stop following the list before the window's parts go.
+        if (FTaskItems) FTaskItems->disconnect(this);
+        if (QItemSelectionModel* selection = ListBox1->selectionModel()) selection->disconnect(this);
         if (FTaskItems) FTaskItems->Detach();
         FProgram.reset();
     } catch (const std::exception& error) {
@@ -246,6 +273,39 @@ void TfmMain::SetItemIndex(int AIndex)
     }
 }
 
+void TfmMain::UpdateCommands()
+{
+    const bool selected = ItemIndex() >= 0;
+    for (const TSpeedButtonDesign& design : kSpeedButtons)
+        if (design.NeedsTask) (this->*design.Field)->defaultAction()->setEnabled(selected);
+    const TTaskListModel* tasks = FProgram ? FProgram->TaskModel() : nullptr;
+    miTaskUndo->setEnabled(tasks && tasks->CanUndo());
+    miTaskRedo->setEnabled(tasks && tasks->CanRedo());
+}
+
+void TfmMain::WatchForCommands()
+{
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmMain::UpdateCommands);
+    // Every change of the list is one of these. The list records a change
+    // in its history after announcing it, so undo and redo are looked at
+    // again once the change is through.
+    const auto changed = [this] {
+        UpdateCommands();
+        QMetaObject::invokeMethod(this, &TfmMain::UpdateCommands, Qt::QueuedConnection);
+    };
+    connect(FTaskItems, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(FTaskItems, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(FTaskItems, &QAbstractItemModel::dataChanged, this, changed);
+    connect(FTaskItems, &QAbstractItemModel::modelReset, this, changed);
+    UpdateCommands();
+}
+
+void TfmMain::FollowCommand(QAction* ACommand)
+{
+    // After the command's handler: a key pressed right after it finds undo ready.
+    connect(ACommand, &QAction::triggered, this, &TfmMain::UpdateCommands);
+}
+
 void TfmMain::KeepSelectionOverRemoval()
 {
     auto replacing = std::make_shared<int>(-1);
@@ -255,7 +315,12 @@ void TfmMain::KeepSelectionOverRemoval()
                 *replacing = selected >= AFirst && selected <= ALast ? AFirst : -1;
             });
     connect(FTaskItems, &QAbstractItemModel::rowsRemoved, this, [this, replacing] {
-        if (*replacing >= 0) SetItemIndex(std::exchange(*replacing, -1));
+        const int row = std::exchange(*replacing, -1);
+        if (row < 0) return;
+        SetItemIndex(row);
+        const int rows = FTaskItems->rowCount();
+        if (row >= rows && rows > 0)
+            ListBox1->selectionModel()->setCurrentIndex(FTaskItems->index(rows - 1), QItemSelectionModel::NoUpdate);
     });
 }
 
@@ -284,6 +349,8 @@ void TfmMain::sbEditClick()
     // The task is known by its key: while the editor is open, other changes
     // (a sync, a reminder) may move its row.
     const TTaskKey key = tasks.KeyAt(ItemIndex());
+    // Without a task the editor would take input only to drop it.
+    if (key == 0) return;
     const auto form = std::make_unique<TFormTask>(this);
     form->FillFromTask(tasks.Find(key).get());
     if (form->exec() != mrOk) return;
@@ -332,4 +399,33 @@ void TfmMain::RunCommand(const std::function<void()>& ACommand)
 void TfmMain::miAboutClick()
 {
     ShowAboutBox(this);
+}
+
+void TfmMain::miTaskUndoClick()
+{
+    StepHistory(&TTaskListModel::Undo);
+}
+
+void TfmMain::miTaskRedoClick()
+{
+    StepHistory(&TTaskListModel::Redo);
+}
+
+void TfmMain::StepHistory(bool (TTaskListModel::*AStep)(TChangeSource))
+{
+    int touched = -1;
+    {
+        const QObject watching; // ends the watch with the step
+        const auto note = [&touched](int ARow) {
+            if (touched < 0) touched = ARow;
+        };
+        connect(FTaskItems, &QAbstractItemModel::rowsInserted, &watching,
+                [note](const QModelIndex&, int AFirst, int) { note(AFirst); });
+        connect(FTaskItems, &QAbstractItemModel::dataChanged, &watching,
+                [note](const QModelIndex& AFirst) { note(AFirst.row()); });
+        (FProgram->TaskModel()->*AStep)(TChangeSource::User);
+    }
+    if (touched < 0) return;
+    SetItemIndex(touched);
+    ListBox1->scrollTo(FTaskItems->index(touched));
 }

@@ -4,7 +4,8 @@
 // change the tasks through the task list's door; the list view follows the
 // list's announcements row by row, and the saving side saves every change
 // soon after it, and once more when the window closes (or, never closed,
-// when it is destroyed).
+// when it is destroyed). Every command has its keys (CommandKeys.h); those
+// that act on the selected task are unavailable while none is selected.
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
@@ -54,6 +55,8 @@ public:
     QMenu* miKB;
     QMenu* miSource;
     QMenu* miTask;
+    QAction* miTaskUndo; // after the design's items of the Task menu
+    QAction* miTaskRedo;
     QMenu* miQuestion;
     QMenu* miHelp;
     QAction* miAbout;
@@ -68,12 +71,16 @@ public slots:
     void miCoreConnectClick();
     void miCoreDisconnectClick();
     void miAboutClick();
+    // Take back the last change of the task list, or make it again; the
+    // task it touched is selected.
+    void miTaskUndoClick();
+    void miTaskRedoClick();
 
 protected:
     // The exit's save, while the window is still there to ask over; going
     // back to the window keeps it open.
     void closeEvent(QCloseEvent* AEvent) override;
-    // Enter on a task edits it, as "E" does; Delete deletes it, as "-" does.
+    // Enter on a task edits it, as "E" does.
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
@@ -85,10 +92,18 @@ private:
     // The list box's selected line, -1 when none.
     int ItemIndex() const;
     void SetItemIndex(int AIndex);
+    // The commands that need a task follow the selection; undo and redo
+    // follow the history.
+    void UpdateCommands();
+    void WatchForCommands();
+    void FollowCommand(QAction* ACommand);
+    // Undo or redo through the door, then the row it touched is selected.
+    void StepHistory(bool (TTaskListModel::*AStep)(TChangeSource));
     void Postpone(TDateTime ADays);
     // When the selected line goes (a delete from here or elsewhere), the line
-    // that takes its place is selected; none when it was the last. Set up
-    // before the view sees the model, whose own choice it overrules.
+    // that takes its place is selected; none when it was the last, and then
+    // the new last line is current, so the arrow keys go on from there. Set
+    // up before the view sees the model, whose own choice it overrules.
     void KeepSelectionOverRemoval();
     // A double-click on a task edits it, as "E" does.
     void EditRow(int ARow);

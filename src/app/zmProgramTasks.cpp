@@ -106,6 +106,11 @@ void TZMProgramTasks::LogLoadReport()
     if (FLoadReport.Unloaded)
         Report(ltWarning, u"Файл заданий \"%s\": не прочитано записей: %d; они остаются в файле",
                {path, static_cast<long long>(FLoadReport.Unloaded)});
+    if (FLoadReport.OtherLocaleForms)
+        Report(ltWarning,
+               u"Файл заданий \"%s\": записей с датами в форме других региональных настроек: %d; они прочитаны "
+               u"в этой форме и при следующей записи получат форму текущих",
+               {path, static_cast<long long>(FLoadReport.OtherLocaleForms)});
 }
 
 void TZMProgramTasks::LogSaveReport(const TTaskSaveResult& AReport)

@@ -60,7 +60,8 @@ TEST(CommandLineHelp, ProgramPrintsAndEndsWithoutAWindowOrAFile)
         const TCommandResult run = RunCommand(argv, options);
         EXPECT_TRUE(run.Succeeded()) << run.Status << "\n" << run.Output;
         EXPECT_EQ(run.Output, HelpText());
-        for (const char* told : {"/DEBUG", "--data-home", "DataBase/tasks.txt", "ZM_Tasks.log", "ZM_ANSI_CODEPAGE"})
+        for (const char* told : {"/DEBUG", "--data-home", "DataBase/tasks.txt", "ZM_Tasks.log", "ZM_ANSI_CODEPAGE",
+                                 "Ins, Ctrl+N", "Ctrl+Shift+H", "Ctrl+Z"})
             EXPECT_NE(run.Output.find(told), std::string::npos) << told;
         EXPECT_TRUE(fs::is_empty(work));
         EXPECT_TRUE(fs::is_empty(home));

@@ -13,9 +13,11 @@
 #include "FakeCore.h"
 #include "MainWindowSupport.h"
 #include "TaskEditorAnswer.h"
+#include "ThreeTasks.h"
 #include "Files.h"
 #include "TestWorkspace.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,53 +49,6 @@ TDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0, in
 
 const TDateTime kClock = At(2026, 12, 14, 7, 21, 11);
 const char* const kTaskFile = "DataBase/tasks.txt";
-
-// One task as the file has it, the texts as UTF-16.
-struct TTaskLines {
-    std::u16string Name, Title, Description, Start, End;
-};
-
-std::string FileText(const std::vector<TTaskLines>& ATasks)
-{
-    std::string text = std::to_string(ATasks.size()) + "\r\n";
-    for (const TTaskLines& task : ATasks) {
-        text += "\r\n";
-        for (const std::u16string* line : {&task.Name, &task.Title, &task.Description, &task.Start, &task.End})
-            text += WideToAnsi(*line) + "\r\n";
-    }
-    return text;
-}
-
-const std::vector<TTaskLines> kThreeTasks = {
-    {u"n1", u"Первая", u"c1", u"14.12.2026 07:21:11", u"14.12.2026 08:21:11"},
-    {u"n2", u"Вторая", u"c2", u"15.12.2026 09:30:00", u"16.12.2026"},
-    {u"n3", u"Третья", u"c3", u"17.12.2026 10:00:00", u"17.12.2026 11:00:00"},
-};
-
-QStringList Titles(const TfmMain& AWindow)
-{
-    QStringList titles;
-    for (int i = 0; i < AWindow.ListBox1->model()->rowCount(); ++i) titles << Row(AWindow, i).data().toString();
-    return titles;
-}
-
-int SelectedRow(const TfmMain& AWindow)
-{
-    const QModelIndexList rows = AWindow.ListBox1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-// Every value of every task, to show that a command changed nothing.
-std::vector<std::u16string> Snapshot(const TfmMain& AWindow)
-{
-    std::vector<std::u16string> values;
-    for (int i = 0; i < AWindow.Program()->TaskCount(); ++i) {
-        const TTaskView task = AWindow.Program()->TaskAt(i);
-        values.push_back(task->GetText() + u"|" + QString::number(task->DateTimeStart(), 'g', 17).toStdU16String() +
-                         u"|" + QString::number(task->DateTimeEnd(), 'g', 17).toStdU16String());
-    }
-    return values;
-}
 
 // The texts the log window shows, oldest first, without time and labels.
 QStringList LoggedTexts(const TfmMain& AWindow)
@@ -129,12 +84,14 @@ class MainWindowQTest : public QObject {
 
     std::unique_ptr<TfmMain> NewWindow() { return ShowMainWindow(FDir->path()); }
 
-    // A window on the three tasks, with ARow selected by a click (-1: none).
+    // A window on the three tasks, with ARow selected by a click (-1: none,
+    // the start's selection cleared).
     std::unique_ptr<TfmMain> WindowOnThreeTasks(int ARow = -1)
     {
         WriteBytes(kTaskFile, FileText(kThreeTasks));
         auto window = NewWindow();
         if (window && ARow >= 0) ClickRow(*window, ARow);
+        if (window && ARow < 0) window->ListBox1->clearSelection();
         return window;
     }
 
@@ -150,18 +107,21 @@ private slots:
         FDir.reset();
     }
 
+    // Each button as designed; its hint also shows its keys, and a screen
+    // reader names it by the hint's meaning and describes it by its keys.
     void buttonsAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<int>("left");
-        QTest::newRow("sbNew") << "sbNew" << "+" << "Добавить задание" << 0;
-        QTest::newRow("sbDelete") << "sbDelete" << "-" << "Удалить задание" << 24;
-        QTest::newRow("sbEdit") << "sbEdit" << "E" << "Редактировать задание" << 56;
-        QTest::newRow("sbOk") << "sbOk" << "Ok" << "Задание решено" << 88;
-        QTest::newRow("sbHour") << "sbHour" << "1h" << "Отложить на 1 час" << 112;
-        QTest::newRow("sbDay") << "sbDay" << "1d" << "Отложить на 1 день" << 136;
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("sbNew") << "sbNew" << "+" << "Добавить задание" << 0 << "Ins, Ctrl+N";
+        QTest::newRow("sbDelete") << "sbDelete" << "-" << "Удалить задание" << 24 << "Del";
+        QTest::newRow("sbEdit") << "sbEdit" << "E" << "Редактировать задание" << 56 << "Enter, F2";
+        QTest::newRow("sbOk") << "sbOk" << "Ok" << "Задание решено" << 88 << "";
+        QTest::newRow("sbHour") << "sbHour" << "1h" << "Отложить на 1 час" << 112 << "Ctrl+Shift+H";
+        QTest::newRow("sbDay") << "sbDay" << "1d" << "Отложить на 1 день" << 136 << "Ctrl+Shift+D";
     }
     void buttonsAsDesigned()
     {
@@ -169,14 +129,20 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, hint);
         QFETCH(int, left);
-        const auto window = NewWindow();
+        QFETCH(QString, keys);
+        const auto window = WindowOnThreeTasks(0);
         QVERIFY(window);
         auto* button = window->Panel1->findChild<QToolButton*>(name);
         QVERIFY(button);
         QCOMPARE(button->text(), caption);
-        QCOMPARE(button->toolTip(), hint);
+        QCOMPARE(button->toolTip(), keys.isEmpty() ? hint : hint + " (" + keys + ")");
         QCOMPARE(button->geometry(), QRect(left, 0, 25, 25));
         QVERIFY(button->isVisible());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), hint);
+        // Without keys Qt describes a button by its hint.
+        QCOMPARE(spoken->text(QAccessible::Description), keys.isEmpty() ? hint : "Клавиши: " + keys);
     }
 
     void windowAsDesigned()
@@ -199,11 +165,17 @@ private slots:
     {
         const auto window = NewWindow();
         QVERIFY(window);
-        QStringList menus;
+        QStringList menus; // an item's key, shown beside it, in brackets
         for (QAction* top : window->mmMain->actions()) {
             QString line = top->objectName() + u' ' + top->text() + u':';
-            for (QAction* item : top->menu()->actions())
-                line += item->isSeparator() ? QStringLiteral(" -") : u' ' + item->objectName() + u'=' + item->text();
+            for (QAction* item : top->menu()->actions()) {
+                if (item->isSeparator()) {
+                    line += QStringLiteral(" -");
+                    continue;
+                }
+                line += u' ' + item->objectName() + u'=' + item->text();
+                if (!item->shortcut().isEmpty()) line += u'[' + item->shortcut().toString() + u']';
+            }
             menus << line;
         }
         QCOMPARE(menus, QStringList({
@@ -212,10 +184,10 @@ private slots:
                             "miKB KB: miKBConnect=Connect miKBDisconnect=Disconnect",
                             "miSource Source: miSourceOpen=Open miSourceClose=Close",
                             "miTask Task: miTaskNew=New miTaskEdit=Edit - miTaskRun=Run miTaskStop=Stop - "
-                            "miTaskResult=Result",
+                            "miTaskResult=Result - miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z]",
                             "miQuestion Question: miQuestionNew=New miQuestionEdit=Edit - miQuestionRun=Run "
                             "miQuestionStop=Stop - miQuestionResult=Result",
-                            "miHelp ?: miAbout=About",
+                            "miHelp ?: miAbout=About[F1]",
                         }));
     }
 
@@ -227,6 +199,7 @@ private slots:
         for (QAction* action : window->mmMain->findChildren<QAction*>()) {
             if (action->objectName() == "miAbout") continue; // opens the About box
             if (action->objectName().startsWith("miCore")) continue; // connects and disconnects
+            if (action == window->miTaskUndo || action == window->miTaskRedo) continue;
             if (!action->menu() && !action->isSeparator()) action->trigger();
         }
         QVERIFY(!QApplication::activeModalWidget());
@@ -281,12 +254,15 @@ private slots:
                               "Соединение с ядром инициализировано", "Соединение с ядром инициализировано"}));
     }
 
+    // The first task is current and selected, so the keys act on it at once.
     void startShowsTheFileTitles()
     {
-        const auto window = WindowOnThreeTasks();
+        WriteBytes(kTaskFile, FileText(kThreeTasks));
+        const auto window = NewWindow();
         QVERIFY(window);
         QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
-        QCOMPARE(SelectedRow(*window), -1);
+        QCOMPARE(SelectedRow(*window), 0);
+        QCOMPARE(window->ListBox1->currentIndex().row(), 0);
     }
 
     void newTaskAddedAtTheEnd()
@@ -387,40 +363,25 @@ private slots:
         QVERIFY(!window->findChild<TFormTask*>());
     }
 
-    void editWithoutSelection()
-    {
-        const auto window = WindowOnThreeTasks();
-        QVERIFY(window);
-        const auto before = Snapshot(*window);
-        QString shown;
-        const TAnswered answered = AnswerTaskEditor([&shown](TFormTask& AForm) {
-            shown = AForm.EditName->text() + u'|' + AForm.EditTitle->text() + u'|' + AForm.EditComent->text() +
-                    u'|' + AForm.DateTimePickerStart->date().toString(Qt::ISODate);
-            AForm.EditTitle->setText(QStringLiteral("typed"));
-            QTest::mouseClick(AForm.btOk, Qt::LeftButton);
-        });
-        Click(window->sbEdit);
-        QVERIFY(*answered);
-        QCOMPARE(shown, QStringLiteral("|||2005-06-04"));
-        QCOMPARE(Snapshot(*window), before);
-        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
-    }
-
+    // After the last line is deleted nothing is selected, but the new last
+    // line is current, so the arrow keys and Space go on from there.
     void deleteSelectsTheLineThatTookItsPlace_data()
     {
         QTest::addColumn<int>("selected");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<int>("selectedAfter");
-        QTest::newRow("first") << 0 << QStringList({"Вторая", "Третья"}) << 0;
-        QTest::newRow("middle") << 1 << QStringList({"Первая", "Третья"}) << 1;
-        QTest::newRow("last leaves nothing selected") << 2 << QStringList({"Первая", "Вторая"}) << -1;
-        QTest::newRow("nothing selected") << -1 << QStringList({"Первая", "Вторая", "Третья"}) << -1;
+        QTest::addColumn<int>("currentAfter");
+        QTest::newRow("first") << 0 << QStringList({"Вторая", "Третья"}) << 0 << 0;
+        QTest::newRow("middle") << 1 << QStringList({"Первая", "Третья"}) << 1 << 1;
+        QTest::newRow("last leaves nothing selected") << 2 << QStringList({"Первая", "Вторая"}) << -1 << 1;
+        QTest::newRow("nothing selected") << -1 << QStringList({"Первая", "Вторая", "Третья"}) << -1 << 0;
     }
     void deleteSelectsTheLineThatTookItsPlace()
     {
         QFETCH(int, selected);
         QFETCH(QStringList, titles);
         QFETCH(int, selectedAfter);
+        QFETCH(int, currentAfter);
         const auto window = WindowOnThreeTasks(selected);
         QVERIFY(window);
         QCOMPARE(SelectedRow(*window), selected);
@@ -428,6 +389,7 @@ private slots:
         QCOMPARE(Titles(*window), titles);
         QCOMPARE(window->Program()->TaskCount(), titles.size());
         QCOMPARE(SelectedRow(*window), selectedAfter);
+        QCOMPARE(window->ListBox1->currentIndex().row(), currentAfter);
     }
 
     // A long list scrolled half-way: each command touches its own row only

@@ -46,7 +46,8 @@ protected:
                        const TParams& AParams) override
     {
         TMessage message{AGroup, AType, std::u16string(AMsg), {}};
-        for (const TVarRec& param : AParams) message.Params.push_back(param.IsInteger() ? u"?" : param.String());
+        for (const TVarRec& param : AParams)
+            message.Params.push_back(param.IsInteger() ? Utf8ToWide(std::to_string(param.Integer())) : param.String());
         Messages.push_back(std::move(message));
         return 0;
     }
@@ -137,7 +138,7 @@ TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
     EXPECT_TRUE(FProgram->SaveTasks());
     ASSERT_EQ(FProgram->Messages.size(), 1u); // the record that did not load, nothing of the save
     EXPECT_EQ(FProgram->Messages[0].Type, ltWarning);
-    EXPECT_EQ(FProgram->Messages[0].Params.at(1), u"?");
+    EXPECT_EQ(FProgram->Messages[0].Params.at(1), u"1");
     FProgram.reset();
 
     TProgramHandle next = StartProgram();
@@ -147,6 +148,24 @@ TEST_F(ZMProgramTasksTest, TasksSurviveFromOneRunToTheNext)
     EXPECT_EQ(next->TaskAt(1)->Title(), u"Новая");
     EXPECT_TRUE(next->SaveTasks());
     EXPECT_NE(ReadBytes("DataBase/tasks.txt").find("\r\nbad\r\nbad\r\n\r\nnot a date\r\n"), std::string::npos);
+}
+
+// Records written in another locale's date form (en_US's month first) are
+// listed, and the log says so once, with how many.
+TEST_F(ZMProgramTasksTest, RecordsInAnotherLocalesFormAreLoggedOnce)
+{
+    fs::create_directory("DataBase");
+    WriteBytes("DataBase/tasks.txt", "3\r\n\r\na\r\nA\r\n\r\n12/15/2026 13:05:00\r\n12/16/2026\r\n"
+                                     "\r\nb\r\nB\r\n\r\n14.12.2026\r\n14.12.2026\r\n"
+                                     "\r\nc\r\nC\r\n\r\n02/01/2026 10:00:00\r\n02/01/2026 11:00:00\r\n");
+    FProgram->LoadTasks();
+    ASSERT_EQ(FProgram->TaskCount(), 3);
+    EXPECT_EQ(FProgram->TaskAt(0)->DateTimeStart(), EncodeDateTime({2026, 12, 15, 13, 5, 0, 0}));
+    ASSERT_EQ(FProgram->Messages.size(), 1u);
+    const TRecordingProgram::TMessage& told = FProgram->Messages[0];
+    EXPECT_EQ(told.Type, ltWarning);
+    EXPECT_NE(told.Text.find(u"других региональных настроек"), std::u16string::npos) << WideToUtf8(told.Text);
+    EXPECT_EQ(told.Params, (std::vector<std::u16string>{Utf8ToWide((FDir / "DataBase/tasks.txt").string()), u"2"}));
 }
 
 std::vector<std::string> FolderNames(const fs::path& AFolder)

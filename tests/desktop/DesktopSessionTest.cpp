@@ -5,7 +5,9 @@
 // window manager; the task file's bytes in the user's data folder; then a
 // second start that shows the task (read back through its editor, opened by
 // Enter on the line) in the window of the same size and place, whose class
-// is the one the menu entry names.
+// is the one the menu entry names. And a session by keyboard alone, in the
+// Russian layout the program's users type in: add, select, postpone, delete
+// and undo, with the task file's bytes after each step.
 #include "platform/AnsiText.h"
 
 #include "Installed.h"
@@ -36,8 +38,10 @@ public:
         // A Russian keyboard, as the program's users have: xdotool finds the
         // Cyrillic letters on its keys. Without them it would remap a key for
         // each letter, and a program may read a key before it learns the new
-        // map. No key this test presses needs a Latin letter.
-        Run({"setxkbmap", "-layout", "ru"});
+        // map. No key these tests press needs a Latin letter: a shortcut's
+        // letter is pressed where the Russian layout has it, and Qt finds its
+        // Latin meaning in the English layout beside it, as on a Russian desktop.
+        Run({"setxkbmap", "-layout", "ru,us"});
         TCommandOptions options = Options(AHome);
         FManager = std::make_unique<TBackgroundCommand>(std::vector<std::string>{"openbox"}, options);
         // The manager has taken the screen once it names itself on the root window.
@@ -243,6 +247,54 @@ TEST_F(DesktopSessionTest, TaskTypedInTheWindowPostponedAndFoundAgainAfterAResta
     x.Xdo({"key", "alt+F4"});
     ASSERT_EQ(program->WaitEnd(), 0) << program->Output();
     EXPECT_EQ(ReadBytes(TaskFile()), bytes);
+}
+
+// No pointer at all: Insert opens the editor, the task is typed and Enter
+// confirms it; Down selects it; Ctrl+Shift+H postpones it by an hour; Del
+// deletes it without a question; Ctrl+Z brings it back in its place. The
+// keys with letters are pressed where the Russian layout has those letters
+// (Р for H, Я for Z), as a user typing in Russian presses them.
+TEST_F(DesktopSessionTest, EveryStepByKeyboardAlone)
+{
+    const std::u16string name = u"Купить хлеб", title = u"Хлеб к ужину";
+    TXSession& x = *FSession;
+    const std::string first = WideToAnsi(u"\r\nn1\r\nПервая\r\nc1\r\n14.12.2026 07:21:11\r\n14.12.2026 08:21:11\r\n");
+    fs::create_directories(TaskFile().parent_path());
+    fs::permissions(TaskFile().parent_path().parent_path(), fs::perms::owner_all);
+    WriteBytes(TaskFile(), "1\r\n" + first);
+
+    auto program = StartFromMenu();
+    const std::string window = x.FindWindow("Управление заданиями");
+    ASSERT_TRUE(x.WaitActive(window)) << program->Output();
+    x.Xdo({"key", "Insert"});
+    ASSERT_TRUE(x.WaitActive(x.FindWindow("Задание"))) << program->Output();
+    x.Xdo({"type", "--delay", "30", WideToUtf8(name)});
+    x.Xdo({"key", "Tab"});
+    x.Xdo({"type", "--delay", "30", WideToUtf8(title)});
+    x.Xdo({"key", "Return"});
+    ASSERT_TRUE(x.WaitWindowGone("Задание"));
+    const std::string typed = "2\r\n" + first + "\r\n" + WideToAnsi(name) + "\r\n" + WideToAnsi(title) + "\r\n\r\n";
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()).rfind(typed, 0) == 0; })) << ReadBytes(TaskFile());
+    const std::string added = ReadBytes(TaskFile());
+
+    x.Xdo({"key", "Down", "ctrl+shift+Cyrillic_er"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()) != added; })) << "Ctrl+Shift+H changed nothing";
+    const std::string postponed = ReadBytes(TaskFile());
+    const std::string dateTime = "(\\d\\d\\.\\d\\d\\.\\d{4}(?: \\d\\d:\\d\\d:\\d\\d)?)";
+    std::smatch moments;
+    ASSERT_TRUE(std::regex_match(postponed, moments, std::regex(typed + dateTime + "\r\n" + dateTime + "\r\n")))
+        << postponed;
+    const long long hours = Seconds(moments[2]) - Seconds(moments[1]);
+    EXPECT_TRUE(hours == 2 * 3600 || hours == 2 * 3600 + 1) << moments[1] << " to " << moments[2];
+
+    x.Xdo({"key", "Delete"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()) == "1\r\n" + first; })) << ReadBytes(TaskFile());
+    x.Xdo({"key", "ctrl+Cyrillic_ya"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(TaskFile()) == postponed; })) << ReadBytes(TaskFile());
+
+    x.Xdo({"key", "alt+F4"});
+    ASSERT_EQ(program->WaitEnd(), 0) << program->Output();
+    EXPECT_EQ(ReadBytes(TaskFile()), postponed);
 }
 
 } // namespace
