@@ -2,7 +2,8 @@
 
 TTaskReminders::TTaskReminders(TTaskListModel& ATasks, INoticeSink& ANotices, IReminderState& AState,
                                TReminderScheduler::TClock AClock)
-    : FTasks(ATasks), FScheduler(ANotices, AState, std::move(AClock))
+    : FTasks(ATasks), FState(AState), FClock(AClock ? std::move(AClock) : TReminderScheduler::TClock([] { return Now(); })),
+      FScheduler(ANotices, AState, FClock)
 {
     FScheduler.SetEnabled(false);
     FTasks.AddObserver(*this);
@@ -26,6 +27,11 @@ void TTaskReminders::Apply(const TReminderSettings& ASettings)
 {
     FScheduler.SetMinutesBefore(ASettings.MinutesBefore);
     FScheduler.SetEnabled(ASettings.Enabled && FReachable);
+}
+
+void TTaskReminders::NoteRun()
+{
+    if (FBegun) FState.SetLastRun(FClock());
 }
 
 void TTaskReminders::End()

@@ -26,6 +26,8 @@ public:
     void Begin(const TReminderSettings& ASettings, bool AReachable);
     // The settings changed (the settings dialog).
     void Apply(const TReminderSettings& ASettings);
+    // The program is about to save for its end: the last run is now.
+    void NoteRun();
     // The program ends: nothing more is announced.
     void End();
 
@@ -39,6 +41,8 @@ private:
     TReminderTask TaskAt(int ARow) const;
 
     TTaskListModel& FTasks;
+    IReminderState& FState;
+    TReminderScheduler::TClock FClock;
     TReminderScheduler FScheduler;
     bool FBegun = false;
     bool FReachable = false;

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "BringForward.h"
+#include "IdentityReminderState.h"
 #include "CommandKeys.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
@@ -11,7 +12,6 @@
 #include "TaskReminders.h"
 #include "fmTask.h"
 #include "unAbout.h"
-#include "reminders/MemoryReminderState.h"
 #include "reminders/NotificationClient.h"
 
 #include <QAction>
@@ -220,6 +220,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
 {
     TTasksKept kept = TTasksKept::InFile;
     try {
+        KeepReminderState();
         if (FSaving) kept = FSaving->SaveForExit();
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
@@ -259,6 +260,7 @@ void TfmMain::DoDestroy() noexcept
     // A destructor cannot pass a failure on: it is reported, and the program
     // object is released in every case.
     try {
+        if (!FSavedAtClose) KeepReminderState();
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
         else if (!FSaving && FProgram) (void)FProgram->SaveTasks(); // a failure is in the log and the emergency copy
     } catch (const std::exception& error) {
@@ -268,6 +270,7 @@ void TfmMain::DoDestroy() noexcept
         EndReminders();
         FReminders.reset(); // stops watching the list before it goes
         FNotices.reset();
+        FReminderState.reset();
         FSaving.reset();
         // The commands stop following the list before the window's parts go.
         if (FTaskItems) FTaskItems->disconnect(this);
@@ -419,8 +422,10 @@ void TfmMain::BeginReminders()
 {
     const QSettings settings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
     FReminderSettings = ReadReminderSettings(settings);
+    TTaskIdentities* identities = FProgram->Identities();
+    if (!identities) return;
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    FReminderState = std::make_unique<TMemoryReminderState>();
+    FReminderState = std::make_unique<TIdentityReminderState>(*identities);
     FNotices = std::make_unique<TNotificationClient>(bus, *this);
     FReminders = std::make_unique<TTaskReminders>(*FProgram->TaskModel(), *FNotices, *FReminderState);
     FReminders->Begin(FReminderSettings, bus.isConnected());
@@ -429,6 +434,12 @@ void TfmMain::BeginReminders()
 void TfmMain::EndReminders() noexcept
 {
     if (FReminders) FReminders->End();
+}
+
+void TfmMain::KeepReminderState()
+{
+    if (FReminders) FReminders->NoteRun();
+    if (FReminderState) FReminderState->Keep();
 }
 
 void TfmMain::miTaskRemindersClick()

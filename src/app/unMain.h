@@ -25,7 +25,7 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QToolButton;
-class IReminderState;
+class TIdentityReminderState;
 class TNotificationClient;
 class TTaskItemModel;
 class TTaskReminders;
@@ -120,6 +120,8 @@ private:
     // After the tasks are loaded: the notices of what starts while the program runs.
     void BeginReminders();
     void EndReminders() noexcept;
+    // Before the exit's save: the last run goes into what is saved.
+    void KeepReminderState();
     // When the selected line goes (a delete from here or elsewhere), the line
     // that takes its place is selected; none when it was the last, and then
     // the new last line is current, so the arrow keys go on from there. Set
@@ -133,7 +135,7 @@ private:
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
-    std::unique_ptr<IReminderState> FReminderState;
+    std::unique_ptr<TIdentityReminderState> FReminderState;
     std::unique_ptr<TNotificationClient> FNotices;
     std::unique_ptr<TTaskReminders> FReminders; // watches the task list: ended before FProgram
     TReminderSettings FReminderSettings;
