@@ -2,8 +2,8 @@
 // What the reminders' tests stand in for: the kept state, the notices shown,
 // the program's answers to them, and a clock the test moves.
 #include "reminders/Notice.h"
-#include "reminders/MemoryReminderState.h"
 #include "reminders/ReminderActions.h"
+#include "reminders/ReminderState.h"
 #include "reminders/ReminderTask.h"
 #include "platform/DateTime.h"
 
@@ -16,6 +16,23 @@
 inline constexpr TDateTime kSecond = 1.0 / (24 * 60 * 60);
 inline constexpr TDateTime kMinute = 60 * kSecond;
 inline constexpr TDateTime kHour = 60 * kMinute;
+
+// The kept state, in memory; one object may outlive several schedulers, as a
+// side file outlives a run.
+class TMemoryReminderState : public IReminderState {
+public:
+    std::optional<TDateTime> AnnouncedStart(TReminderKey AKey) const override
+    {
+        const auto found = Announced.find(AKey);
+        return found == Announced.end() ? std::nullopt : std::optional(found->second);
+    }
+    void SetAnnouncedStart(TReminderKey AKey, TDateTime AStart) override { Announced[AKey] = AStart; }
+    std::optional<TDateTime> LastRun() const override { return Last; }
+    void SetLastRun(TDateTime AMoment) override { Last = AMoment; }
+
+    std::map<TReminderKey, TDateTime> Announced;
+    std::optional<TDateTime> Last;
+};
 
 class TRecordingSink : public INoticeSink {
 public:
