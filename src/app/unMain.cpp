@@ -438,6 +438,9 @@ void TfmMain::EndReminders() noexcept
 
 void TfmMain::KeepReminderState()
 {
+    // A task file that was not read leaves its side file as it is: keeping
+    // the state would only ask for a save that cannot come.
+    if (!FProgram || FProgram->LoadReport().Errno) return;
     if (FReminders) FReminders->NoteRun();
     if (FReminderState) FReminderState->Keep();
 }
