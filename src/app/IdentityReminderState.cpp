@@ -2,7 +2,6 @@
 
 #include "platform/AnsiText.h"
 
-#include <algorithm>
 #include <cctype>
 
 TIdentityReminderState::TIdentityReminderState(TTaskIdentities& AIdentities) : FIdentities(AIdentities) {}

@@ -1,5 +1,7 @@
 #include "TaskReminders.h"
 
+#include "platform/DateTime.h"
+
 TTaskReminders::TTaskReminders(TTaskListModel& ATasks, INoticeSink& ANotices, IReminderState& AState,
                                TReminderScheduler::TClock AClock)
     : FTasks(ATasks), FState(AState), FClock(AClock ? std::move(AClock) : TReminderScheduler::TClock([] { return Now(); })),
