@@ -64,12 +64,13 @@ void TNotificationClient::Withdraw(TReminderKey AKey)
 {
     std::erase_if(FWaiting, [AKey](const TWaiting& AEntry) { return AEntry.Notice.OwnNotice && AEntry.Notice.Key == AKey; });
     // One still on its way is closed when its id comes.
-    FLatestSend.erase(AKey);
+    const bool onItsWay = FLatestSend.erase(AKey) > 0;
     const auto shown = FNoticeOfTask.find(AKey);
     if (shown == FNoticeOfTask.end()) return;
     const uint id = shown->second;
     Forget(id);
     Close(id);
+    if (onItsWay) FClosedOnItsWay[AKey] = id;
 }
 
 void TNotificationClient::Close(uint AId)
@@ -149,7 +150,10 @@ void TNotificationClient::Remember(uint AId, TReminderKey AKey, quint64 ASent)
         const auto latest = FLatestSend.find(AKey);
         if (latest == FLatestSend.end() || latest->second != ASent) {
             // Withdrawn, or overtaken by a newer notice for the task, on its way.
-            Close(AId);
+            const auto closed = FClosedOnItsWay.find(AKey);
+            const bool closedAlready = closed != FClosedOnItsWay.end() && closed->second == AId;
+            if (closed != FClosedOnItsWay.end()) FClosedOnItsWay.erase(closed);
+            if (!closedAlready) Close(AId);
             return;
         }
         FLatestSend.erase(latest);

@@ -82,5 +82,8 @@ private:
     std::map<TReminderKey, uint> FNoticeOfTask;
     // The latest Show for each task, so an older answer never replaces a newer notice.
     std::map<TReminderKey, quint64> FLatestSend;
+    // The id a withdrawal closed while a replacement was on its way: the
+    // replacement's reply brings the same id back, which is closed already.
+    std::map<TReminderKey, uint> FClosedOnItsWay;
     quint64 FSends = 0;
 };

@@ -114,6 +114,27 @@ private slots:
                  (std::vector<std::pair<TReminderKey, TPostponeStep>>{{7, TPostponeStep::Hour}, {8, TPostponeStep::Day}}));
     }
 
+    void aReplacementTakenBackOnItsWayIsClosedOnce()
+    {
+        TBusRig rig;
+        TFakeNotificationServer server(rig.Bus.Address());
+        TNotificationClient client(rig.ClientBus, rig.Actions);
+        client.Show(OwnNotice(7));
+        QTRY_COMPARE(server.Notices().size(), std::size_t(1));
+        const uint id = server.Notices()[0].Id;
+
+        server.Hold();
+        client.Show(OwnNotice(7, QStringLiteral("moved")));
+        client.Withdraw(7);
+        server.Release();
+        QTRY_COMPARE(server.Notices().size(), std::size_t(2));
+        QCOMPARE(server.Notices()[1].ReplacesId, id);
+        QTRY_COMPARE(server.Closed(), std::vector<uint>{id});
+        client.Show(OwnNotice(8)); // a later call is answered after any second close would be
+        QTRY_COMPARE(server.Notices().size(), std::size_t(3));
+        QCOMPARE(server.Closed(), std::vector<uint>{id});
+    }
+
     void aTasksNoticeIsReplacedAndTakenBack()
     {
         TBusRig rig;
