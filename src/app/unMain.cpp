@@ -235,16 +235,22 @@ void TfmMain::EditRow(int ARow)
     sbEdit->defaultAction()->trigger();
 }
 
-void TfmMain::DoDestroy() noexcept
+TTasksKept TfmMain::FinishTasks() noexcept
 {
-    // A destructor cannot pass a failure on: it is reported, and the program
-    // object is released in every case.
+    if (std::exchange(FFinished, true)) return FTasksKept;
+    // Cannot pass a failure on (the destructor calls it): it is reported.
     try {
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
         else if (!FSaving && FProgram) (void)FProgram->SaveTasks(); // a failure is in the log and the emergency copy
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
     }
+    return FTasksKept;
+}
+
+void TfmMain::DoDestroy() noexcept
+{
+    (void)FinishTasks();
     try {
         FSaving.reset();
         // The commands stop following the list before the window's parts go.
