@@ -135,9 +135,10 @@ std::string CheckPoint(TRunFolder& AFolder, const TSituation& ASituation, const 
     for (const std::string& title : titles)
         if (kept.find("\r\n" + title + "\r\n") == std::string::npos) return "record lost: " + title;
     if (run.Exited()) {
-        const bool copyWritten = std::any_of(
-            FilesIn(AFolder.StateFolder()).begin(), FilesIn(AFolder.StateFolder()).end(),
-            [&](const fs::path& ACopy) { return ReadBytes(ACopy) == AReference.New; });
+        const std::vector<fs::path> copies = FilesIn(AFolder.StateFolder());
+        const bool copyWritten = std::any_of(copies.begin(), copies.end(), [&](const fs::path& ACopy) {
+            return ReadBytes(ACopy) == AReference.New;
+        });
         switch (code) {
         case 0:
             if (file != AReference.New && log.find(kNotRead) == std::string::npos)
@@ -214,17 +215,21 @@ TEST_P(FaultInjectionTest, EveryPointHolds)
     std::mutex lock;
     std::vector<std::string> failures;
     std::map<std::string, int> perKind;
+    // Made before any worker starts: a child forked meanwhile would hold a
+    // copy open for writing, and its program could not be started.
+    std::vector<TRunFolder> folders;
+    for (int worker = 0; worker < 2; ++worker) folders.emplace_back(dir / ("worker" + std::to_string(worker)));
     const auto work = [&](int AWorker) {
-        TRunFolder folder(dir / ("worker" + std::to_string(AWorker)));
+        TRunFolder& folder = folders[static_cast<std::size_t>(AWorker)];
         for (std::size_t i; (i = next++) < plans.size();) {
             const TFaultPlan& plan = plans[i];
             const std::string fault = CheckPoint(folder, situation, expected, plan);
             const std::lock_guard guard(lock);
             ++perKind[plan.Kind];
+            const TCall& call = expected.Calls[static_cast<std::size_t>(plan.At - 1)];
             if (!fault.empty())
-                failures.push_back(plan.Kind + " at call " + std::to_string(plan.At) + " (" +
-                                   expected.Calls[static_cast<std::size_t>(plan.At - 1)].Name + " " +
-                                   expected.Calls[static_cast<std::size_t>(plan.At - 1)].Path + "): " + fault);
+                failures.push_back(plan.Kind + " at call " + std::to_string(plan.At) + " (" + call.Name + " " +
+                                   fs::relative(call.Path, reference.Root()).string() + "): " + fault);
         }
     };
     std::vector<std::thread> workers;

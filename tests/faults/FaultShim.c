@@ -230,6 +230,8 @@ static int OpenCommon(const char* ACall, int ADir, const char* APath, int AFlags
 {
     char path[PATH_MAX];
     const int struck = StrikePath(ACall, ADir, APath, path);
+    /* A folder opened to be flushed: the flush was tried even when this fails. */
+    if (struck > 0 && (AFlags & O_DIRECTORY)) Trace("syncdir", -1, struck, 0, path, NULL);
     if (struck > 0) FAIL_WITH(struck);
     int fd;
     if (ADir == AT_FDCWD && !A64) fd = real_open(APath, AFlags, AMode);
@@ -240,7 +242,7 @@ static int OpenCommon(const char* ACall, int ADir, const char* APath, int AFlags
         Track(fd, path);
         Trace(ACall, fd, 0, InodeOfFd(fd), path, NULL);
     } else if (struck != 0) {
-        Trace(ACall, -1, error, 0, path, NULL);
+        Trace((AFlags & O_DIRECTORY) ? "syncdir" : ACall, -1, error, 0, path, NULL);
     }
     errno = error;
     return fd;
@@ -330,13 +332,16 @@ static int SyncCommon(const char* ACall, int AFd, int AData)
 {
     char path[PATH_MAX];
     const int struck = StrikeFd(ACall, AFd, path);
-    if (struck > 0) FAIL_WITH(struck);
-    const int result = AData ? real_fdatasync(AFd) : real_fsync(AFd);
-    const int error = errno;
+    int result = -1;
+    int error = struck;
+    if (struck <= 0) {
+        result = AData ? real_fdatasync(AFd) : real_fsync(AFd);
+        error = result ? errno : 0;
+    }
     if (struck != 0) {
         struct stat info;
         const int folder = real_fstat(AFd, &info) == 0 && S_ISDIR(info.st_mode);
-        Trace(folder ? "syncdir" : "sync", result, result ? error : 0, InodeOfFd(AFd), path, NULL);
+        Trace(folder ? "syncdir" : "sync", result, error, InodeOfFd(AFd), path, NULL);
     }
     errno = error;
     return result;
