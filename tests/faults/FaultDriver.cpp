@@ -35,7 +35,9 @@ void ReplaceAsAnotherProgram()
     if (file < 0) return;
     (void)::syscall(SYS_write, file, kOtherVersion.data(), kOtherVersion.size());
     (void)::syscall(SYS_close, file);
-    (void)::syscall(SYS_rename, temp, "DataBase/tasks.txt");
+    if (::syscall(SYS_rename, temp, "DataBase/tasks.txt") != 0) return;
+    // Tells the test the old records are gone with the old file.
+    (void)::syscall(SYS_close, ::syscall(SYS_openat, AT_FDCWD, "replaced", O_WRONLY | O_CREAT, 0644));
 }
 
 void EndSession() { std::raise(SIGTERM); }

@@ -37,7 +37,7 @@ struct TSituation {
     const char* Name;
     std::string TaskFile;
     TRunSetup Setup;
-    std::vector<std::string> Titles; // the records that must survive every point
+    std::vector<std::string> Titles; // the records of the file the session starts with
     bool Adds = false;               // the session adds "added by the script"
     bool Sticky = false;             // the disk stays broken from the N-th call on
 };
@@ -50,8 +50,7 @@ const std::vector<TSituation>& Situations()
         {"NoHardLinks", kDamaged, {.Script = "repair", .NoLinks = true}, {"first task", "second task"}},
         {"CommandSavedOnTheWriter", kClean, {.Script = "add"}, {"first task", "second task"}, true},
         {"DiskStaysBroken", kClean, {.Script = "add"}, {"first task", "second task"}, true, true},
-        {"ReplacedByAnotherProgram", kClean, {.Script = "replace"},
-         {"first task", "second task", "another program"}, true},
+        {"ReplacedByAnotherProgram", kClean, {.Script = "replace"}, {"first task", "second task"}, true},
         {"NoFolderForTheEmergencyCopy", kClean, {.Script = "add", .NoStateFolder = true},
          {"first task", "second task"}, true},
     };
@@ -113,6 +112,22 @@ std::size_t LastOf(const std::string& AText, const std::string& APart)
     return at == std::string::npos ? 0 : at + 1;
 }
 
+// The records a point must keep: those on disk when it ended (the file's, or
+// the other program's once it replaced the file, which takes the old ones
+// with it), and the session's list when the exit code says it was written.
+std::vector<std::string> MustSurvive(const TRunFolder& AFolder, const TSituation& ASituation, const TRunResult& ARun,
+                                     const std::string& ALog)
+{
+    const bool replaced = fs::exists(AFolder.Root() / "replaced");
+    const bool loaded = ALog.find(kNotRead) == std::string::npos;
+    const bool written = ARun.Exited() && (ARun.Code() == 0 || ARun.Code() == 2);
+    std::vector<std::string> titles;
+    if (!replaced || (written && loaded)) titles = ASituation.Titles;
+    if (replaced) titles.emplace_back("another program");
+    if (ASituation.Adds && written) titles.emplace_back("added by the script");
+    return titles;
+}
+
 // What is wrong with one point, "" when nothing.
 std::string CheckPoint(TRunFolder& AFolder, const TSituation& ASituation, const TReference& AReference,
                        const TFaultPlan& APlan)
@@ -130,14 +145,16 @@ std::string CheckPoint(TRunFolder& AFolder, const TSituation& ASituation, const 
     const std::string log = AFolder.Log();
     const int code = run.Code();
     const std::string kept = AllKeptBytes(AFolder);
-    std::vector<std::string> titles = ASituation.Titles;
-    if (ASituation.Adds && run.Exited() && code != 3 && code != 1) titles.emplace_back("added by the script");
+    const std::vector<std::string> titles = MustSurvive(AFolder, ASituation, run, log);
     for (const std::string& title : titles)
         if (kept.find("\r\n" + title + "\r\n") == std::string::npos) return "record lost: " + title;
     if (run.Exited()) {
         const std::vector<fs::path> copies = FilesIn(AFolder.StateFolder());
+        // The session's list: all of it, or only what it added when the file could not be read.
+        const bool loaded = log.find(kNotRead) == std::string::npos;
         const bool copyWritten = std::any_of(copies.begin(), copies.end(), [&](const fs::path& ACopy) {
-            return ReadBytes(ACopy) == AReference.New;
+            const std::string copy = ReadBytes(ACopy);
+            return loaded ? copy == AReference.New : copy.find("\r\nadded by the script\r\n") != std::string::npos;
         });
         switch (code) {
         case 0:
@@ -185,6 +202,25 @@ std::vector<std::string> KindsFor(const TCall& ACall, bool ASticky)
     if ((name == "write" || name == "read") && ACall.Bytes > 1) kinds.emplace_back("short");
     kinds.emplace_back("kill");
     return kinds;
+}
+
+// The order check itself: a rename of bytes never flushed, or a folder not
+// flushed after a rename, is found.
+TEST(DurableOrderTest, FindsUnflushedBytesAndFolders)
+{
+    const std::string written = "d open 5 0 7 /f/DataBase/tasks.txt.tmp1-0\n";
+    const std::string synced = "d sync 0 0 7 /f/DataBase/tasks.txt.tmp1-0\n";
+    const std::string renamed = "d rename 0 0 7 /f/DataBase/tasks.txt /f/DataBase/tasks.txt.tmp1-0\n";
+    const std::string folder = "d syncdir 0 0 3 /f/DataBase/\n";
+    const std::string linked = "d link 0 0 9 /f/DataBase/tasks.txt.conflict-1\n";
+    EXPECT_EQ(DurableOrderFault(written + synced + renamed + folder, true), "");
+    EXPECT_EQ(DurableOrderFault(linked + folder, true), "");
+    EXPECT_NE(DurableOrderFault(written + renamed + folder, true), "");
+    EXPECT_NE(DurableOrderFault(written + renamed + synced + folder, true), "");
+    EXPECT_NE(DurableOrderFault(written + synced + renamed, true), "");
+    EXPECT_NE(DurableOrderFault(written + synced + folder + renamed, true), "");
+    EXPECT_NE(DurableOrderFault(linked, true), "");
+    EXPECT_EQ(DurableOrderFault(written + synced + renamed, false), ""); // killed before it could flush
 }
 
 class FaultInjectionTest : public ::testing::TestWithParam<TSituation> {};

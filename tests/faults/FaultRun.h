@@ -166,7 +166,8 @@ inline std::string FolderOf(const std::string& APath)
 // What is wrong with the order of the durable steps in ATrace, "" when
 // nothing: each name a rename or a link made under the folders must name
 // bytes already flushed (a file synced, or a second name of one that was
-// there), and when the run ended by itself its folder must be flushed after.
+// there), and when the run ended by itself the folder of each lasting name
+// (no temporary one) must be flushed after it, or at least tried.
 inline std::string DurableOrderFault(const std::string& ATrace, bool AEndedByItself)
 {
     std::set<unsigned long> flushed;
@@ -185,13 +186,15 @@ inline std::string DurableOrderFault(const std::string& ATrace, bool AEndedByIts
         unsigned long inode = 0;
         fields >> step >> result >> error >> inode >> path >> from;
         if (step == "sync" && result == 0) flushed.insert(inode);
+        // A temporary name need not survive a power cut; what it becomes must.
+        const bool lasting = path.find(".tmp") == std::string::npos;
         if (step == "link" && result == 0) {
             flushed.insert(inode);
-            pending.push_back({path, FolderOf(path)});
+            if (lasting) pending.push_back({path, FolderOf(path)});
         }
         if (step == "rename" && result == 0) {
             if (!flushed.contains(inode)) return "renamed before its bytes were flushed: " + from + " -> " + path;
-            pending.push_back({path, FolderOf(path)});
+            if (lasting) pending.push_back({path, FolderOf(path)});
         }
         if (step == "syncdir") {
             while (path.size() > 1 && path.back() == '/') path.pop_back();
