@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +223,9 @@ TEST(DurableOrderTest, FindsUnflushedBytesAndFolders)
     EXPECT_NE(DurableOrderFault(linked, true), "");
     EXPECT_EQ(DurableOrderFault(written + synced + renamed, false), ""); // killed before it could flush
 }
+
+// GoogleTest names a point's situation by its name, not by its bytes.
+void PrintTo(const TSituation& ASituation, std::ostream* AOut) { *AOut << ASituation.Name; }
 
 class FaultInjectionTest : public ::testing::TestWithParam<TSituation> {};
 
