@@ -191,7 +191,6 @@ static int Strike(const char* ACall, const char* APath, size_t ABytes)
     return g_kind;
 }
 
-static long Number(void) { return __atomic_load_n(&g_count, __ATOMIC_SEQ_CST); }
 
 static void Trace(const char* AStep, long AResult, int AErrno, unsigned long AInode, const char* APath,
                   const char* AOther)
@@ -354,7 +353,6 @@ int close(int AFd)
 {
     char path[PATH_MAX];
     const int struck = StrikeFd("close", AFd, path);
-    if (!real_close) Resolve();
     if (struck != 0) Track(AFd, NULL);
     const int result = real_close(AFd); /* Linux lets go of the descriptor even when close fails */
     if (struck > 0) FAIL_WITH(struck);
