@@ -1,5 +1,7 @@
 #include "RotatingLog.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,18 +37,6 @@ bool MakePrivateFolder(const QByteArray& AFolder)
     return true;
 }
 
-bool WriteAll(int AFile, const QByteArray& ABytes)
-{
-    qint64 done = 0;
-    while (done < ABytes.size()) {
-        const ssize_t written = write(AFile, ABytes.constData() + done, static_cast<size_t>(ABytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += written;
-    }
-    return true;
-}
-
 } // namespace
 
 QString LogSystemFolder()
@@ -73,30 +63,25 @@ bool TRotatingLog::StillThere() const
 
 bool TRotatingLog::Open()
 {
-    if (FFile >= 0 && StillThere()) return true;
+    if (FFile.IsOpen() && StillThere()) return true;
     Close();
     if (!MakePrivateFolder(QFile::encodeName(QFileInfo(FPath).absolutePath()))) return false;
-    // O_NONBLOCK: a FIFO put in the file's place must not hold the service.
-    const int file = open(FLocalPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          kPrivateFile);
-    if (file < 0) return false;
-    struct stat info = {};
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(file);
-        return false;
-    }
-    if ((info.st_mode & 077) != 0) fchmod(file, kPrivateFile);
-    FFile = file;
+    // Only a regular file, opened without blocking: a FIFO put in the file's
+    // place must not hold the service.
+    TRegularFile file;
+    if (!file.Open(FLocalPath.toStdString(), O_WRONLY | O_APPEND | O_CREAT, kPrivateFile).Ok()) return false;
+    const struct stat& info = file.Info();
+    if ((info.st_mode & 077) != 0) fchmod(file.Fd(), kPrivateFile);
     FDevice = info.st_dev;
     FInode = info.st_ino;
     FSize = info.st_size;
+    FFile = std::move(file);
     return true;
 }
 
 void TRotatingLog::Close()
 {
-    if (FFile >= 0) close(FFile);
-    FFile = -1;
+    (void)FFile.Close(); // each line was written whole or reported
 }
 
 void TRotatingLog::Rotate()
@@ -114,7 +99,8 @@ bool TRotatingLog::Append(const QString& ALine)
         if (!Open()) return false;
     }
     const QByteArray bytes = ALine.toUtf8() + '\n';
-    if (!WriteAll(FFile, bytes)) return false;
+    if (WriteAll(FFile.Fd(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) != 0)
+        return false;
     FSize += bytes.size();
     return true;
 }

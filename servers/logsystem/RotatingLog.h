@@ -8,6 +8,8 @@
 // identity is checked: a file that was deleted or replaced (by the user, or a
 // rotation of another tool) is opened anew, so no line goes into a file
 // nobody can see. Only a regular file is written, and opening never blocks.
+#include "platform/RegularFile.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -44,7 +46,7 @@ private:
     QString FPath;
     QByteArray FLocalPath;
     qint64 FMaxBytes;
-    int FFile = -1;
+    TRegularFile FFile;
     dev_t FDevice = 0;
     ino_t FInode = 0;
     qint64 FSize = 0; // kept here, not asked of the file for every line

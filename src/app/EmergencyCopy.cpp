@@ -21,6 +21,7 @@ int TEmergencyCopy::ClaimName()
     if (FFolder.empty()) return ENOENT; // no home folder to keep it in
     // The state folder is the user's own (0700), as the copy is (0600).
     (void)ForceDirectoryPath(FFolder, 0700); // a failure shows in the claim below
+    (void)RemoveStaleTemporaries(FFolder + "tasks-"); // killed sessions' copies half written
     return WithFreeName(FFolder + "tasks-" + FileNameTimeStamp(), ".txt", FPath, [](const std::string& AName) {
         TRegularFile claim; // empty: closed as it is
         return claim.Open(AName, O_WRONLY | O_CREAT | O_EXCL, 0600).Errno;

@@ -168,6 +168,8 @@ TTaskLoadReport TTaskFile::Load(TAITaskList& AList)
     FUnloaded.clear();
     FUnreadable = 0;
     TTaskLoadReport report;
+    // What a killed session left beside the file goes before anything is kept anew.
+    report.StaleRemoved = RemoveStaleTemporaries(FPath);
     TFileBytes bytes;
     const TReadResult read = ReadWholeFile(FPath, bytes);
     FKnown = read.Stamp;
@@ -229,15 +231,20 @@ bool TTaskFile::ChangedOnDisk() const
 TFileStatus TTaskFile::KeepChangedVersion(const std::string& ATarget, std::string& ACopyPath) const
 {
     const TFileStamp current = StampOf(ATarget);
-    // A file removed meanwhile leaves nothing to keep.
-    if (!current.Exists || current == FKnown) return {};
+    if (current.Exists && current == FKnown) return {};
+    // A file removed meanwhile leaves nothing to keep; one that could not be
+    // looked at may be another program's version, so it counts as changed.
+    const bool removed = current.Errno == ENOENT || current.Errno == ENOTDIR;
+    if (removed) return {};
     TFileStatus kept;
     const int error = WithFreeName(FPath + ".conflict-" + FileNameTimeStamp(), "", ACopyPath,
                                    [&](const std::string& AName) {
                                        kept = KeepCopyAs(ATarget, AName);
                                        return kept.Errno;
                                    });
-    return error ? kept : TFileStatus{};
+    if (!error) return {};
+    ACopyPath.clear();
+    return kept;
 }
 
 std::string FileNameTimeStamp()

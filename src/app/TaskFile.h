@@ -28,6 +28,7 @@ struct [[nodiscard]] TTaskLoadReport {
     // Records listed whose date-times were in another locale's form (en_US,
     // C): the next save writes them in this locale's.
     std::size_t OtherLocaleForms = 0;
+    int StaleRemoved = 0; // leftovers of a killed session's writes, removed
     bool Clean() const { return !Errno && !Repaired && !Unloaded && !OtherLocaleForms; }
 };
 

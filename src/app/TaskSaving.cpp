@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -120,7 +121,13 @@ void TTaskSaving::CollectWrites()
 bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
 {
     FProgram.LogSaveReport(ADone.Report);
-    if (!ADone.Report.Saved()) return false;
+    emit Written(ADone.Report.Saved());
+    if (!ADone.Report.Saved()) {
+        FLastFailed = true;
+        return false;
+    }
+    // The log said where the tasks went; it now says they are home.
+    if (std::exchange(FLastFailed, false)) FProgram.LogSavedAfterFailure();
     FFileRevision = ADone.Revision;
     FSavedThisSession = true;
     FFailureTold = false;
@@ -195,7 +202,6 @@ void TTaskSaving::TellLoadReport()
     const TTaskLoadReport& report = FProgram.LoadReport();
     const QString text = LoadReportText(report, FProgram.TaskFileFullPath(), FProgram.EmergencyFolder());
     if (text.isEmpty()) return;
-    FAsking = true;
+    // Only told: the repaired file's save goes on while nobody has read it.
     TMessageBox::Tell(FWindow, report.Errno ? QMessageBox::Critical : QMessageBox::Warning, kTitle, text);
-    FAsking = false;
 }

@@ -56,6 +56,13 @@ public:
 
     // For tests: runs on the writer's thread before each write, with its text.
     void SetBeforeWrite(std::function<void(std::string_view)> AHook) { FWriter->SetBeforeWrite(std::move(AHook)); }
+    // For tests: how long a change waits instead of kDelayMs (a save waiting
+    // already is counted anew).
+    void SetDelayMs(int AMs) { FTimer.setInterval(AMs); }
+
+signals:
+    // A save came back, before any box tells of it.
+    void Written(bool ASaved);
 
 private:
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
@@ -80,6 +87,7 @@ private:
     bool FSavedThisSession = false;
     bool FAsking = false;
     bool FFailureTold = false;
+    bool FLastFailed = false; // the last save did not reach the file
     bool FMayTell = true;
     std::unique_ptr<TTaskWriter> FWriter; // last: its thread ends before the rest goes
 };

@@ -255,10 +255,10 @@ void TfmMain::EditRow(int ARow)
     sbEdit->defaultAction()->trigger();
 }
 
-void TfmMain::DoDestroy() noexcept
+TTasksKept TfmMain::FinishTasks() noexcept
 {
-    // A destructor cannot pass a failure on: it is reported, and the program
-    // object is released in every case.
+    if (std::exchange(FFinished, true)) return FTasksKept;
+    // Cannot pass a failure on (the destructor calls it): it is reported.
     try {
         if (!FSavedAtClose) KeepReminderState();
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
@@ -266,6 +266,12 @@ void TfmMain::DoDestroy() noexcept
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
     }
+    return FTasksKept;
+}
+
+void TfmMain::DoDestroy() noexcept
+{
+    (void)FinishTasks();
     try {
         EndReminders();
         FReminders.reset(); // stops watching the list before it goes

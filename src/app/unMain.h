@@ -38,7 +38,11 @@ public:
 
     TZMProgramTasks* Program() const { return FProgram.get(); }
     TTaskSaving* Saving() const { return FSaving.get(); }
-    // Where the tasks were at the exit's save, for the process's exit code.
+    // The session's last save, once the message loop has ended (the
+    // destructor makes it when nobody did): where the tasks are, for the
+    // process's exit code. Nothing is saved after it.
+    TTasksKept FinishTasks() noexcept;
+    // Where the tasks were at the exit's save.
     TTasksKept TasksKept() const { return FTasksKept; }
 
     // Shows the task list's titles in order again, keeping the selected line
@@ -141,4 +145,5 @@ private:
     TReminderSettings FReminderSettings;
     TTasksKept FTasksKept = TTasksKept::InFile;
     bool FSavedAtClose = false;
+    bool FFinished = false;
 };

@@ -124,6 +124,9 @@ std::string TZMProgramTasks::TaskFileFullPath() const
 void TZMProgramTasks::LogLoadReport()
 {
     const std::u16string path = Utf8ToWide(TaskFileFullPath());
+    if (FLoadReport.StaleRemoved)
+        Report(ltInformation, u"Удалены остатки прерванной записи файла заданий \"%s\": %d",
+               {path, FLoadReport.StaleRemoved});
     if (FLoadReport.Errno)
         Report(ltError, u"Файл заданий \"%s\" не прочитан и не будет изменён: %s",
                {path, Utf8ToWide(ErrnoText(FLoadReport.Errno))});
@@ -173,6 +176,11 @@ void TZMProgramTasks::LogSaveReport(const TTaskSaveResult& AReport)
     if (AReport.SyncErrno)
         Report(ltWarning, u"Ошибка сброса на диск папки файла заданий \"%s\": %s",
                {path, Utf8ToWide(ErrnoText(AReport.SyncErrno))});
+}
+
+void TZMProgramTasks::LogSavedAfterFailure()
+{
+    Report(ltInformation, u"Задания записаны в файл заданий \"%s\"", {Utf8ToWide(TaskFileFullPath())});
 }
 
 void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept

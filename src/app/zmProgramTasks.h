@@ -52,6 +52,8 @@ public:
     std::string TasksText() const;
     // The log lines of a save (the user-interface thread).
     void LogSaveReport(const TTaskSaveResult& AReport);
+    // The log line of a save that reached the file after one that did not.
+    void LogSavedAfterFailure();
 
     // The task file was changed on disk since this program last read or
     // wrote it, or could not be read at all. Waits for a save under way.

@@ -140,8 +140,9 @@ int KeepBackup(const std::string& APath, const std::string& ABackupPath)
 {
     std::string temp;
     if (const TFileStatus kept = LinkOrCopyBeside(APath, ABackupPath, temp); !kept.Ok()) return kept.Errno;
-    if (::rename(temp.c_str(), ABackupPath.c_str()) == 0) return 0;
-    const int error = errno;
+    const int error = ::rename(temp.c_str(), ABackupPath.c_str()) == 0 ? 0 : errno;
+    // Also after a rename that did nothing: between two names of one file
+    // (the backup a second link of the file already) it leaves both.
     ::unlink(temp.c_str());
     return error;
 }
@@ -181,6 +182,8 @@ pid_t TemporaryOwner(std::string_view ASuffix)
     return static_cast<pid_t>(std::stol(std::string(ASuffix.substr(0, dash))));
 }
 
+TFileStatus KeepCopyUnflushed(const std::string& APath, const std::string& ANewPath);
+
 bool ProcessIsGone(pid_t APid)
 {
     // EPERM: it runs, under another user.
@@ -200,7 +203,7 @@ void InjectWriteErrnoForTests(const std::string& AFolder, int AErrno)
 int RemoveStaleTemporaries(const std::string& APath)
 {
     const std::string folder = ExtractFileDir(APath);
-    const std::string stem = ExtractFileName(APath) + ".tmp";
+    const std::string stem = ExtractFileName(APath);
     struct TCloseDir {
         void operator()(DIR* ADir) const { ::closedir(ADir); }
     };
@@ -209,13 +212,26 @@ int RemoveStaleTemporaries(const std::string& APath)
     int removed = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (!name.starts_with(stem) || !ProcessIsGone(TemporaryOwner(name.substr(stem.size())))) continue;
+        const std::size_t tmp = name.rfind(".tmp");
+        if (!name.starts_with(stem) || tmp == std::string_view::npos || tmp < stem.size() ||
+            !ProcessIsGone(TemporaryOwner(name.substr(tmp + 4))))
+            continue;
         if (::unlink((folder + std::string(name)).c_str()) == 0) ++removed;
     }
     return removed;
 }
 
 TFileStatus KeepCopyAs(const std::string& APath, const std::string& ANewPath)
+{
+    TFileStatus kept = KeepCopyUnflushed(APath, ANewPath);
+    // Its name survives a power cut; the copy is there either way.
+    if (kept.Ok()) (void)SyncFolderOf(ANewPath);
+    return kept;
+}
+
+namespace {
+
+TFileStatus KeepCopyUnflushed(const std::string& APath, const std::string& ANewPath)
 {
     // Through a symbolic link: the copy is of the file, not of the link.
     if (::linkat(AT_FDCWD, APath.c_str(), AT_FDCWD, ANewPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
@@ -233,6 +249,8 @@ TFileStatus KeepCopyAs(const std::string& APath, const std::string& ANewPath)
     ::unlink(temp.c_str());
     return {error, ANewPath};
 }
+
+} // namespace
 
 TReplaceResult ReplaceFileContents(const std::string& APath, std::string_view ABytes, const std::string& ABackupPath,
                                    const TBeforeReplace& ABeforeReplace)
@@ -254,7 +272,8 @@ TReplaceResult ReplaceFileContentsFrom(const std::string& APath, const TByteSour
 
     TReplaceResult result;
     result.StaleRemoved = RemoveStaleTemporaries(path);
-    if (!ABackupPath.empty()) result.StaleRemoved += RemoveStaleTemporaries(ABackupPath);
+    if (!ABackupPath.empty() && !ExtractFileName(ABackupPath).starts_with(ExtractFileName(path)))
+        result.StaleRemoved += RemoveStaleTemporaries(ABackupPath);
     std::string temp;
     if (const int error = WriteTempBeside(path, ASource, exists ? &target : nullptr, temp, &result.Stamp)) {
         result.Errno = error;
@@ -278,8 +297,12 @@ TReplaceResult ReplaceFileContentsFrom(const std::string& APath, const TByteSour
         result.Errno = errno;
         result.ErrorPath = path;
         ::unlink(temp.c_str());
+        if (existsNow && !ABackupPath.empty() && !result.BackupErrno) (void)SyncFolderOf(ABackupPath); // the new backup
         return result;
     }
+    // Known by its name when its descriptor could not tell, so the next
+    // save does not take its own file for another program's.
+    if (!result.Stamp.Exists) result.Stamp = StampOf(path);
     TFileStatus synced = SyncFolderOf(path);
     result.SyncErrno = synced.Errno;
     result.SyncPath = std::move(synced.Path);

@@ -55,12 +55,13 @@ TReplaceResult ReplaceFileContentsFrom(const std::string& APath, const TByteSour
 
 // Keeps the file at APath (through a symbolic link) also under the name
 // ANewPath, which must not exist yet (EEXIST): a second link where the file
-// system has them, a copy where not.
+// system has them, a copy where not; the folder is flushed after.
 TFileStatus KeepCopyAs(const std::string& APath, const std::string& ANewPath);
 
-// Removes the temporary files beside APath that a replacement of it left
-// when its process was killed ("<name>.tmp<pid>-<n>" of a pid no longer
-// running); answers how many went.
+// Removes the temporary files beside APath that a replacement of it, of its
+// backup or of a copy kept beside it left when its process was killed
+// ("<name>[<more>].tmp<pid>-<n>" of a pid no longer running); answers how
+// many went.
 int RemoveStaleTemporaries(const std::string& APath);
 
 // Test seam: while AErrno is not 0, writing the bytes of any file in AFolder

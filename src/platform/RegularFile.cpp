@@ -12,7 +12,7 @@ namespace {
 
 TFileStamp StampFrom(const struct stat& AInfo)
 {
-    return {true, AInfo.st_dev, AInfo.st_ino, AInfo.st_size, AInfo.st_mtim};
+    return {true, 0, AInfo.st_dev, AInfo.st_ino, AInfo.st_size, AInfo.st_mtim};
 }
 
 TReadResult ReadFailure(int AErrno, const std::string& APath)
@@ -39,7 +39,8 @@ bool TFileStamp::operator==(const TFileStamp& AOther) const
 TFileStamp StampOf(const std::string& APath)
 {
     struct stat info {};
-    return ::stat(APath.c_str(), &info) == 0 ? StampFrom(info) : TFileStamp{};
+    if (::stat(APath.c_str(), &info) == 0) return StampFrom(info);
+    return {.Errno = errno};
 }
 
 TRegularFile::~TRegularFile()
@@ -95,7 +96,9 @@ TFileStatus TRegularFile::Open(const std::string& APath, int AFlags, mode_t AMod
 TFileStamp TRegularFile::Stamp() const
 {
     struct stat info {};
-    return FFd >= 0 && ::fstat(FFd, &info) == 0 ? StampFrom(info) : TFileStamp{};
+    if (FFd < 0) return {.Errno = EBADF};
+    if (::fstat(FFd, &info) == 0) return StampFrom(info);
+    return {.Errno = errno};
 }
 
 int TRegularFile::Close()
@@ -158,7 +161,10 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes, std::siz
             if (size > AMaxBytes) error = EFBIG;
         }
     }
-    const TFileStamp stamp = file.Stamp();
+    // A file that cannot be looked at again is known by the look at its
+    // opening, so a glitch here is not taken for a change at the next save.
+    TFileStamp stamp = file.Stamp();
+    if (!stamp.Exists && S_ISREG(file.Info().st_mode) && file.Info().st_ino) stamp = StampFrom(file.Info());
     if (const int closed = file.Close(); closed && !error) error = closed;
     if (error) return ReadFailure(error, APath);
     ABytes.Data = std::move(data);

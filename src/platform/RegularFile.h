@@ -19,6 +19,7 @@
 // gets a new inode, one written in place a new size or modification time.
 struct TFileStamp {
     bool Exists = false;
+    int Errno = 0; // why Exists is false: ENOENT (or ENOTDIR) when there is none
     dev_t Device = 0;
     ino_t Inode = 0;
     off_t Size = 0;
@@ -26,7 +27,8 @@ struct TFileStamp {
     bool operator==(const TFileStamp& AOther) const;
 };
 // The stamp of the file APath names (through a symbolic link); Exists is
-// false when there is none.
+// false when there is none, or when it could not be looked at (Errno says
+// which).
 TFileStamp StampOf(const std::string& APath);
 
 // 0 for a regular file; otherwise the errno such a file is refused with:
@@ -62,7 +64,8 @@ public:
     // The file as it was when it was opened (just before, without the
     // second look; all zero but the type when it was made by the open).
     const struct stat& Info() const { return FInfo; }
-    // The file as it is now; Exists is false when that cannot be told.
+    // The file as it is now; Exists is false when that cannot be told
+    // (Errno says why).
     TFileStamp Stamp() const;
     // 0, or the errno of close(2): what was written may not have reached
     // the file. Never retried: Linux has let go of the descriptor either way.

@@ -20,7 +20,10 @@
 #include "Files.h"
 #include "TestWorkspace.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -411,6 +414,30 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("повреждён")) && told.contains(Full(copy)), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("записей: 1")), qPrintable(told));
         QCOMPARE(ReadBytes(copy), damaged);
+    }
+
+    // The start's box only tells: the repaired file is written while it is
+    // still open, not once somebody has answered it.
+    void repairedFileIsWrittenWhileTheLoadBoxIsOpen()
+    {
+        fs::create_directory("DataBase");
+        WriteBytes(kTaskFile, "x\r\n" + kThreeTasks.substr(3));
+        TMessageBox::RecordOnly(false);
+        bool writtenWhileOpen = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            writtenWhileOpen = ReadBytes(kTaskFile).starts_with("3\r\n");
+            if (writtenWhileOpen || waited.elapsed() > 5000) box->close();
+        });
+        watch.start(20);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(waited.elapsed() > 5000 || writtenWhileOpen, kPatienceMs);
+        QVERIFY(writtenWhileOpen);
     }
 
     // A FIFO in the task file's place: the start does not wait on it, the user

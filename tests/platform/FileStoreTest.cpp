@@ -136,15 +136,37 @@ TEST_F(FileStoreTest, KilledReplacementLeavesNothingThatTheNextOneKeeps)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_EQ(ReadBytes(leftover), "half a file");
-    WriteBytes(kBackup + ".tmp" + std::to_string(child) + "-3", "a killed backup");
+    const std::string dead = std::to_string(child);
+    WriteBytes(kBackup + ".tmp" + dead + "-3", "a killed backup");
+    // Copies kept beside the file are written the same way where there are no hard links.
+    WriteBytes(kPath + ".damaged-20261214-072111.tmp" + dead + "-0", "a killed copy of a damaged file");
+    WriteBytes(kPath + ".conflict-20261214-072111-2.tmp" + dead + "-1", "a killed conflict copy");
     WriteBytes(kPath + ".tmp1-0", "pid 1 still runs");
     WriteBytes(kPath + ".tmpnotes", "only looks alike");
+    WriteBytes("DataBase/other.txt.tmp" + dead + "-0", "another file's");
 
     const TReplaceResult result = ReplaceFileContents(kPath, "new bytes", kBackup);
     ASSERT_TRUE(result.Ok());
-    EXPECT_EQ(result.StaleRemoved, 2);
-    EXPECT_EQ(FolderNames("DataBase"),
-              (std::vector<std::string>{"tasks.txt", "tasks.txt.bak", "tasks.txt.tmp1-0", "tasks.txt.tmpnotes"}));
+    EXPECT_EQ(result.StaleRemoved, 4);
+    EXPECT_EQ(FolderNames("DataBase"), (std::vector<std::string>{"other.txt.tmp" + dead + "-0", "tasks.txt",
+                                                                 "tasks.txt.bak", "tasks.txt.tmp1-0",
+                                                                 "tasks.txt.tmpnotes"}));
+}
+
+// The backup a second name of the file already (a link made by hand, or left
+// by a save killed between its steps): renaming between two names of one
+// file does nothing, so the backup's temporary name must still go.
+TEST_F(FileStoreTest, BackupThatIsASecondNameOfTheFileLeavesNoTemporary)
+{
+    WriteBytes(kPath, kOld);
+    fs::create_hard_link(kPath, kBackup);
+
+    const TReplaceResult result = ReplaceFileContents(kPath, "new bytes", kBackup);
+    ASSERT_TRUE(result.Ok());
+    EXPECT_EQ(result.BackupErrno, 0);
+    EXPECT_EQ(ReadBytes(kPath), "new bytes");
+    EXPECT_EQ(ReadBytes(kBackup), kOld);
+    EXPECT_EQ(FolderNames("DataBase"), (std::vector<std::string>{"tasks.txt", "tasks.txt.bak"}));
 }
 
 TEST_F(FileStoreTest, CopyKeptBesideNeverReplacesAFileOfThatName)
