@@ -1,5 +1,6 @@
 // ZM_Tasks: the application object, the main window and the message loop.
 #include "ApplicationIcon.h"
+#include "CalendarCommand.h"
 #include "CommandLineHelp.h"
 #include "DataHome.h"
 #include "MessageBox.h"
@@ -20,9 +21,20 @@
 int main(int argc, char* argv[])
 {
     // Before the application object: the help needs no display.
-    if (AsksForHelp(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    const std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
+    if (AsksForHelp(params)) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
+    }
+    // An import or export from the command line needs no display either.
+    if (const TCalendarCommand command = ParseCalendarCommand(params); command.Asked()) {
+        const QCoreApplication application(argc, argv);
+        try {
+            return RunCalendarCommand(command, HasDataHomeSwitch(params));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
+            return CalendarExit::TasksFailed;
+        }
     }
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
@@ -51,6 +63,11 @@ int main(int argc, char* argv[])
         TShutdownSignals shutdownSignals;
         TfmMain fmMain;
         shutdownSignals.CloseOnRequest(&fmMain);
+        session.ServeJobs([&fmMain](const QByteArray& AJob) {
+            const std::optional<TCalendarJob> job = DecodeCalendarJob(AJob);
+            if (!job) return EncodeCalendarAnswer({CalendarExit::Usage, "Задание не понято", false});
+            return EncodeCalendarAnswer(fmMain.RunHandedJob(*job));
+        });
         session.ServeWindow(&fmMain, fmMain.Program());
         RestoreWindowPlacement(fmMain);
         fmMain.show();

@@ -6,6 +6,7 @@
 // soon after it, and once more when the window closes (or, never closed,
 // when it is destroyed). Every command has its keys (CommandKeys.h); those
 // that act on the selected task are unavailable while none is selected.
+#include "app/CalendarJob.h"
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
@@ -39,6 +40,10 @@ public:
     // every change of the list row by row.
     void RefreshList();
 
+    // An import or export handed over by a later start on the command line:
+    // run as the menu runs it, saved before the answer goes back, and logged.
+    TCalendarJobResult RunHandedJob(const TCalendarJob& AJob);
+
     QFrame* Panel1;
     QToolButton* sbNew;
     QToolButton* sbDelete;
@@ -57,6 +62,8 @@ public:
     QMenu* miTask;
     QAction* miTaskUndo; // after the design's items of the Task menu
     QAction* miTaskRedo;
+    QAction* miTaskImport; // then the .ics file's import and export
+    QAction* miTaskExport;
     QMenu* miQuestion;
     QMenu* miHelp;
     QAction* miAbout;
@@ -75,6 +82,10 @@ public slots:
     // task it touched is selected.
     void miTaskUndoClick();
     void miTaskRedoClick();
+    // Asks for a .ics file, imports it or exports the tasks to it, and says
+    // what was done.
+    void miTaskImportClick();
+    void miTaskExportClick();
 
 protected:
     // The exit's save, while the window is still there to ask over; going
@@ -109,6 +120,8 @@ private:
     void EditRow(int ARow);
     // Runs a menu command; an error it raises is shown, not passed on.
     void RunCommand(const std::function<void()>& ACommand);
+    // The job on the tasks, and what it did in the log.
+    TCalendarJobResult RunJob(const TCalendarJob& AJob);
 
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
