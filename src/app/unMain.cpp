@@ -182,6 +182,7 @@ void TfmMain::CreateMenu()
     connect(miTaskExport, &QAction::triggered, this, &TfmMain::miTaskExportClick);
     FollowCommand(miTaskUndo);
     FollowCommand(miTaskRedo);
+    FollowCommand(miTaskImport);
 }
 
 void TfmMain::DoCreate(TProgramStart AStart)

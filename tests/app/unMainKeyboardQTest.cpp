@@ -234,7 +234,9 @@ private slots:
     }
 
     // Alt takes the keyboard to the menu bar, the arrows go along it and
-    // open a menu, and Enter chooses an item: here "Отменить" of the Task menu.
+    // open a menu, and Enter chooses an item: here "Отменить" of the Task menu,
+    // up from its first item past the export, the import and "Повторить",
+    // which has nothing to make again yet.
     void menusOpenByAltAndTheArrows()
     {
         const auto window = WindowOnThreeTasks(1);
@@ -247,7 +249,10 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu, window->miTask);
         QTRY_COMPARE(menu->activeAction(), menu->actions().first());
-        QTest::keyClick(menu, Qt::Key_Up); // round to the last item that can act: nothing to redo yet
+        QTest::keyClick(menu, Qt::Key_Up); // round to the last item
+        QCOMPARE(menu->activeAction(), window->miTaskExport);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Up);
         QCOMPARE(menu->activeAction(), window->miTaskUndo);
         QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY(!QApplication::activePopupWidget());
