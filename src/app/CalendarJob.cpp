@@ -29,7 +29,7 @@ TCalendarJobResult Import(TZMProgramTasks& AProgram, const std::string& APath)
     TFileBytes bytes;
     const TReadResult read = ReadWholeFile(APath, bytes, kLargestCalendarFile);
     if (!read.Ok())
-        return Failed(CalendarExit::FileFailed,
+        return Failed(CalendarExit::Unreadable,
                       head + " не выполнен: " + ReadFailureText(read.Errno) + "; задания не изменены");
     const std::uint64_t before = AProgram.TaskModel()->Revision() + AProgram.Identities()->Revision();
     const TImportReport report = ImportCalendar(bytes.View(), *AProgram.TaskModel(), *AProgram.Identities());
@@ -50,7 +50,7 @@ TCalendarJobResult Export(TZMProgramTasks& AProgram, const std::string& APath)
     const TExportResult exported = ExportCalendar(*AProgram.TaskModel(), *AProgram.Identities());
     const TReplaceResult written = ReplaceFileContents(APath, exported.Text);
     const std::string head = "Экспорт в " + Quoted(APath);
-    if (!written.Ok()) return Failed(CalendarExit::FileFailed, head + " не выполнен: " + ErrnoText(written.Errno));
+    if (!written.Ok()) return Failed(CalendarExit::NotWritten, head + " не выполнен: " + ErrnoText(written.Errno));
     // UIDs made for the export are kept, so the tasks are known when the file comes back.
     return {CalendarExit::Done, head + ": записано заданий " + std::to_string(exported.Written),
             AProgram.Identities()->Revision() != before};

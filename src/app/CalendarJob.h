@@ -15,14 +15,16 @@ struct TCalendarJob {
     std::string Path; // the .ics file, absolute (a job may be run from another folder)
 };
 
-// The command line's exit codes, also handed back by a running window.
+// The command line's exit codes (as sysexits.h has them, apart from the
+// window's 1 to 3), also handed back by a running window.
 namespace CalendarExit {
 inline constexpr int Done = 0;
-inline constexpr int Usage = 2;     // the switch without a file, or two jobs at once
-inline constexpr int FileFailed = 3; // the .ics file missing, unreadable, too large, or not written
-inline constexpr int NoTodo = 4;     // nothing in the file is a VTODO
-inline constexpr int TasksFailed = 5; // the task file could not be read or written
-inline constexpr int NoAnswer = 6;  // a running session keeps the task file and did not answer
+inline constexpr int Usage = 64;       // the switch without a file, or two jobs at once
+inline constexpr int NoTodo = 65;      // nothing in the file is a VTODO
+inline constexpr int Unreadable = 66;  // the .ics file to import is missing, unreadable or too large
+inline constexpr int NotWritten = 73;  // the .ics file to export to could not be written
+inline constexpr int TasksFailed = 74; // the task file could not be read or written
+inline constexpr int NoAnswer = 75;    // a running session keeps the task file and did not answer
 } // namespace CalendarExit
 
 struct TCalendarJobResult {

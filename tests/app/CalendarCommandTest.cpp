@@ -97,17 +97,17 @@ const std::vector<TCase> kCases = {
     {"export", {}, {"--export", "sub/../out.ics"}, 0, "Экспорт в \"{dir}/out.ics\": записано заданий 1\n"},
     {"a file name that looks like a switch", [](const fs::path& A) { WriteBytes(A / "-x.ics", kTwoTasks); },
      {"--import", "-x.ics"}, 0, "Импорт из \"{dir}/-x.ics\": добавлено 2, обновлено 0, без изменений 0\n"},
-    {"missing file", {}, {"--import", "none.ics"}, 3,
+    {"missing file", {}, {"--import", "none.ics"}, 66,
      "Импорт из \"{dir}/none.ics\" не выполнен: No such file or directory; задания не изменены\n"},
     {"a FIFO is never opened", [](const fs::path& A) { ASSERT_EQ(::mkfifo((A / "fifo.ics").c_str(), 0600), 0); },
-     {"--import", "fifo.ics"}, 3, "Импорт из \"{dir}/fifo.ics\" не выполнен: "},
+     {"--import", "fifo.ics"}, 66, "Импорт из \"{dir}/fifo.ics\" не выполнен: "},
     {"no VTODO", [](const fs::path& A) { WriteBytes(A / "event.ics", "BEGIN:VEVENT\r\nUID:e\r\nEND:VEVENT\r\n"); },
-     {"--import", "event.ics"}, 4,
+     {"--import", "event.ics"}, 65,
      "Импорт из \"{dir}/event.ics\" не выполнен: в файле нет ни одного задания iCalendar (VTODO); задания не изменены\n"},
     {"export into a folder", [](const fs::path& A) { fs::create_directory(A / "folder.ics"); },
-     {"--export", "folder.ics"}, 3, "Экспорт в \"{dir}/folder.ics\" не выполнен: Is a directory\n"},
-    {"no file named", {}, {"--import"}, 2, "После --import нужно имя файла .ics (ZM_Tasks --help)\n"},
-    {"two jobs", {}, {"--import", "a.ics", "--export", "b.ics"}, 2,
+     {"--export", "folder.ics"}, 73, "Экспорт в \"{dir}/folder.ics\" не выполнен: Is a directory\n"},
+    {"no file named", {}, {"--import"}, 64, "После --import нужно имя файла .ics (ZM_Tasks --help)\n"},
+    {"two jobs", {}, {"--import", "a.ics", "--export", "b.ics"}, 64,
      "Задайте одно: --import ФАЙЛ.ics или --export ФАЙЛ.ics (ZM_Tasks --help)\n"},
 };
 
@@ -140,7 +140,7 @@ TEST(CalendarCommand, AnUnreadableTaskFileIsNeitherImportedIntoNorReplaced)
     fs::create_directories(folder.TaskFile()); // a folder where the task file should be
     WriteBytes(folder.Path() / "in.ics", kTwoTasks);
     const TCommandResult result = folder.Run({"--import", "in.ics"});
-    EXPECT_EQ(ExitCode(result), 5) << result.Output;
+    EXPECT_EQ(ExitCode(result), 74) << result.Output;
     EXPECT_NE(result.Output.find("не прочитан"), std::string::npos) << result.Output;
     EXPECT_TRUE(fs::is_directory(folder.TaskFile()));
 }
@@ -221,7 +221,7 @@ TEST(CalendarCommand, AWindowRunningOnTheFolderDoesTheJob)
     EXPECT_EQ(ExitCode(exported), 0) << exported.Output;
     EXPECT_EQ(TodoBlocks(ReadBytes(folder.Path() / "out.ics")).size(), 3u);
     const TCommandResult missing = folder.Run({"--import", "none.ics"});
-    EXPECT_EQ(ExitCode(missing), 3) << missing.Output;
+    EXPECT_EQ(ExitCode(missing), 66) << missing.Output;
 
     ASSERT_EQ(::kill(window.Pid(), SIGTERM), 0);
     const int status = window.WaitEnd();
@@ -241,7 +241,9 @@ TEST(CalendarCommand, AHandedJobIsAFileNameAndNothingElse)
     for (const QByteArray bad : {QByteArray("import\nrelative.ics"), QByteArray("run\n/bin/sh"), QByteArray("import"),
                                  QByteArray("import\n"), QByteArray("import\n/a\0b", 11)})
         EXPECT_FALSE(DecodeCalendarJob(bad)) << bad.toStdString();
-    EXPECT_EQ(DecodeCalendarAnswer(EncodeCalendarAnswer({4, "строка", false})).Line, "строка");
+    const TCalendarJobResult answer = DecodeCalendarAnswer(EncodeCalendarAnswer({65, "строка\nещё", false}));
+    EXPECT_EQ(answer.ExitCode, 65);
+    EXPECT_EQ(answer.Line, "строка\nещё");
     EXPECT_EQ(DecodeCalendarAnswer("garbage").ExitCode, CalendarExit::NoAnswer);
 }
 
