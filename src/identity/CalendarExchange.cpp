@@ -29,8 +29,11 @@ public:
     {
         for (TIncoming& incoming : Distinct(std::move(ATodos))) Plan(std::move(incoming));
         const TTaskBatchResult done = FModel.Apply(FBatch, TChangeSource::Import);
-        for (std::size_t i = 0; i < done.Added.size() && i < FAdded.size(); ++i)
+        for (std::size_t i = 0; i < done.Added.size() && i < FAdded.size(); ++i) {
+            // Taken in again after a delete: listed, so no longer one to delete on a server.
+            FIds.ForgetTombstone(::UidOf(FAdded[i]));
             FIds.SetTodo(done.Added[i], std::move(FAdded[i]));
+        }
         for (auto& [key, todo] : FKnown)
             if (FModel.IndexOf(key) >= 0) FIds.SetTodo(key, std::move(todo));
         for (const std::string& uid : FLeft) FIds.ForgetTombstone(uid); // kept aside, not deleted

@@ -145,6 +145,24 @@ TEST(CalendarCommand, AnUnreadableTaskFileIsNeitherImportedIntoNorReplaced)
     EXPECT_TRUE(fs::is_directory(folder.TaskFile()));
 }
 
+// The file named is where the command was started, whatever folder
+// --data-home then works in.
+TEST(CalendarCommand, TheFileIsFoundWhereTheCommandStartedWithTheDataHome)
+{
+    const TTaskFolder folder;
+    WriteBytes(folder.Path() / "in.ics", kTwoTasks);
+    auto env = folder.Env();
+    env.emplace_back("XDG_DATA_HOME", (folder.Path() / "data").string());
+    const TCommandResult result =
+        RunCommand({ZM_TASKS_EXE, "--data-home", "--import", "in.ics"}, {env, folder.Path()});
+    EXPECT_EQ(ExitCode(result), 0) << result.Output;
+    EXPECT_EQ(result.Output, "Импорт из \"" + (folder.Path() / "in.ics").string() +
+                                 "\": добавлено 2, обновлено 0, без изменений 0\n");
+    EXPECT_NE(ReadBytes(folder.Path() / "data/ZM_Tasks/DataBase/tasks.txt").find(WideToAnsi(u"Вторая")),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.TaskFile()));
+}
+
 // The original's listed VTODOs, in order, as the reference unfolding gives them.
 std::vector<std::vector<std::string>> ListedBlocks(const std::string& AText)
 {

@@ -148,6 +148,13 @@ TEST_F(CalendarExchange, AKnownUidUpdatesItsTaskACompletedOneLeavesTheListAndOne
     EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"своя"}));
     ASSERT_TRUE(FModel.Redo(TChangeSource::User));
     EXPECT_EQ(FIds.KeyOf("a"), FModel.KeyAt(1)); // the same identities come back
+
+    // A server-known task deleted here and then taken in again is listed, not a deletion to sync.
+    FIds.SetProperty(FIds.KeyOf("a"), TTaskIdentities::ServerTag, "\"1\"");
+    ASSERT_TRUE(FModel.Delete(FModel.IndexOf(FIds.KeyOf("a")), TChangeSource::User));
+    ASSERT_EQ(FIds.Tombstones().size(), 1u);
+    EXPECT_EQ(Import(todo("a", "первая")).Added, 1u);
+    EXPECT_TRUE(FIds.Tombstones().empty());
 }
 
 TEST_F(CalendarExchange, ATextWithoutVTodoChangesNothing)
