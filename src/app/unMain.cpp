@@ -1,22 +1,31 @@
 #include "unMain.h"
 
+#include "AppSettings.h"
+#include "BringForward.h"
+#include "IdentityReminderState.h"
 #include "CommandKeys.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
 #include "SpeedButton.h"
+#include "RemindersDialog.h"
 #include "TaskItemModel.h"
+#include "TaskReminders.h"
 #include "fmTask.h"
 #include "unAbout.h"
 #include "platform/AnsiText.h"
+#include "reminders/NotificationClient.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +75,11 @@ QAction* AddItem(QMenu* AMenu, const char* AName, const char* ACaption)
     QAction* item = AMenu->addAction(QString::fromUtf8(ACaption));
     item->setObjectName(QString::fromLatin1(AName));
     return item;
+}
+
+TDateTime DaysOf(TPostponeStep AStep)
+{
+    return AStep == TPostponeStep::Hour ? OneHour : 1.0;
 }
 
 // Items of the menus that have no handler: (name, caption), "-" a separator.
@@ -161,6 +175,8 @@ void TfmMain::CreateMenu()
     miTaskUndo = AddItem(miTask, "miTaskUndo", "Отменить");
     miTaskRedo = AddItem(miTask, "miTaskRedo", "Повторить");
     miTask->addSeparator();
+    miTaskReminders = AddItem(miTask, "miTaskReminders", "Напоминания…");
+    miTask->addSeparator();
     miTaskImport = AddItem(miTask, "miTaskImport", "Импорт из iCalendar…");
     miTaskExport = AddItem(miTask, "miTaskExport", "Экспорт в iCalendar…");
     miQuestion = AddMenu(mmMain, "miQuestion", "Question");
@@ -178,6 +194,7 @@ void TfmMain::CreateMenu()
     connect(miAbout, &QAction::triggered, this, &TfmMain::miAboutClick);
     connect(miTaskUndo, &QAction::triggered, this, &TfmMain::miTaskUndoClick);
     connect(miTaskRedo, &QAction::triggered, this, &TfmMain::miTaskRedoClick);
+    connect(miTaskReminders, &QAction::triggered, this, &TfmMain::miTaskRemindersClick);
     connect(miTaskImport, &QAction::triggered, this, &TfmMain::miTaskImportClick);
     connect(miTaskExport, &QAction::triggered, this, &TfmMain::miTaskExportClick);
     FollowCommand(miTaskUndo);
@@ -202,6 +219,7 @@ void TfmMain::DoCreate(TProgramStart AStart)
     SetItemIndex(0); // none in an empty list
     ListBox1->setFocus();
     FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
+    BeginReminders();
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
 }
@@ -210,6 +228,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
 {
     TTasksKept kept = TTasksKept::InFile;
     try {
+        KeepReminderState();
         if (FSaving) kept = FSaving->SaveForExit();
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
@@ -221,6 +240,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     }
     FTasksKept = kept;
     FSavedAtClose = true;
+    EndReminders();
     QMainWindow::closeEvent(AEvent);
 }
 
@@ -248,12 +268,17 @@ void TfmMain::DoDestroy() noexcept
     // A destructor cannot pass a failure on: it is reported, and the program
     // object is released in every case.
     try {
+        if (!FSavedAtClose) KeepReminderState();
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
         else if (!FSaving && FProgram) (void)FProgram->SaveTasks(); // a failure is in the log and the emergency copy
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
     }
     try {
+        EndReminders();
+        FReminders.reset(); // stops watching the list before it goes
+        FNotices.reset();
+        FReminderState.reset();
         FSaving.reset();
         // The commands stop following the list before the window's parts go.
         if (FTaskItems) FTaskItems->disconnect(this);
@@ -369,19 +394,74 @@ void TfmMain::sbOkClick()
 {
 }
 
-void TfmMain::Postpone(TDateTime ADays)
+void TfmMain::Postpone(int ARow, TPostponeStep AStep, TChangeSource ASource)
 {
-    FProgram->TaskModel()->Postpone(ItemIndex(), ADays, TChangeSource::User);
+    FProgram->TaskModel()->Postpone(ARow, DaysOf(AStep), ASource);
 }
 
 void TfmMain::sbHourClick()
 {
-    Postpone(OneHour);
+    Postpone(ItemIndex(), TPostponeStep::Hour, TChangeSource::User);
 }
 
 void TfmMain::sbDayClick()
 {
-    Postpone(1.0);
+    Postpone(ItemIndex(), TPostponeStep::Day, TChangeSource::User);
+}
+
+void TfmMain::PostponeTask(TReminderKey AKey, TPostponeStep AStep)
+{
+    const TTaskListModel* tasks = FProgram ? FProgram->TaskModel() : nullptr;
+    if (!tasks) return;
+    if (const int row = tasks->IndexOf(AKey); row >= 0) Postpone(row, AStep, TChangeSource::Reminder);
+}
+
+void TfmMain::ShowTask(TReminderKey AKey)
+{
+    BringForward(this);
+    const TTaskListModel* tasks = FProgram ? FProgram->TaskModel() : nullptr;
+    const int row = tasks ? tasks->IndexOf(AKey) : -1;
+    if (row < 0) return;
+    SetItemIndex(row);
+    ListBox1->scrollTo(FTaskItems->index(row));
+}
+
+void TfmMain::BeginReminders()
+{
+    const QSettings settings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+    FReminderSettings = ReadReminderSettings(settings);
+    TTaskIdentities* identities = FProgram->Identities();
+    if (!identities) return;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    FReminderState = std::make_unique<TIdentityReminderState>(*identities);
+    FNotices = std::make_unique<TNotificationClient>(bus, *this);
+    FReminders = std::make_unique<TTaskReminders>(*FProgram->TaskModel(), *FNotices, *FReminderState);
+    FReminders->Begin(FReminderSettings, bus.isConnected());
+}
+
+void TfmMain::EndReminders() noexcept
+{
+    if (FReminders) FReminders->End();
+}
+
+void TfmMain::KeepReminderState()
+{
+    // A task file that was not read leaves its side file as it is: keeping
+    // the state would only ask for a save that cannot come.
+    if (!FProgram || FProgram->LoadReport().Errno) return;
+    if (FReminders) FReminders->NoteRun();
+    if (FReminderState) FReminderState->Keep();
+}
+
+void TfmMain::miTaskRemindersClick()
+{
+    const auto dialog = std::make_unique<TRemindersDialog>(FReminderSettings, this);
+    if (dialog->exec() != QDialog::Accepted) return;
+    FReminderSettings = dialog->Values();
+    const QString failure =
+        SaveReminderSettings(FReminderSettings, QCoreApplication::applicationFilePath().toStdString());
+    if (FReminders) FReminders->Apply(FReminderSettings);
+    if (!failure.isEmpty()) TMessageBox::Tell(this, QMessageBox::Warning, windowTitle(), failure);
 }
 
 void TfmMain::miCoreConnectClick()

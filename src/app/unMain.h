@@ -6,10 +6,14 @@
 // soon after it, and once more when the window closes (or, never closed,
 // when it is destroyed). Every command has its keys (CommandKeys.h); those
 // that act on the selected task are unavailable while none is selected.
+// The window answers the reminders' notices: their postpone goes the way of
+// "1h" and "1d", a click shows the task.
 #include "app/CalendarJob.h"
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
+#include "reminders/ReminderActions.h"
+#include "reminders/ReminderSettings.h"
 
 #include <QMainWindow>
 
@@ -22,9 +26,12 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QToolButton;
+class TIdentityReminderState;
+class TNotificationClient;
 class TTaskItemModel;
+class TTaskReminders;
 
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public IReminderActions {
     Q_OBJECT
 public:
     explicit TfmMain(TProgramStart AStart = TProgramStart::FromProcess(), QWidget* AParent = nullptr);
@@ -43,6 +50,11 @@ public:
     // An import or export handed over by a later start on the command line:
     // run as the menu runs it, saved before the answer goes back, and logged.
     TCalendarJobResult RunHandedJob(const TCalendarJob& AJob);
+    // A notice's answers, by the task's key (a task gone changes nothing).
+    void PostponeTask(TReminderKey AKey, TPostponeStep AStep) override;
+    void ShowTask(TReminderKey AKey) override;
+    // The reminders, for the tests to look at their timer; none after the end.
+    const TTaskReminders* Reminders() const { return FReminders.get(); }
 
     QFrame* Panel1;
     QToolButton* sbNew;
@@ -62,6 +74,7 @@ public:
     QMenu* miTask;
     QAction* miTaskUndo; // after the design's items of the Task menu
     QAction* miTaskRedo;
+    QAction* miTaskReminders;
     QAction* miTaskImport; // then the .ics file's import and export
     QAction* miTaskExport;
     QMenu* miQuestion;
@@ -82,6 +95,8 @@ public slots:
     // task it touched is selected.
     void miTaskUndoClick();
     void miTaskRedoClick();
+    // The reminders' settings dialog; what it keeps applies at once.
+    void miTaskRemindersClick();
     // Asks for a .ics file, imports it or exports the tasks to it, and says
     // what was done.
     void miTaskImportClick();
@@ -110,7 +125,13 @@ private:
     void FollowCommand(QAction* ACommand);
     // Undo or redo through the door, then the row it touched is selected.
     void StepHistory(bool (TTaskListModel::*AStep)(TChangeSource));
-    void Postpone(TDateTime ADays);
+    // "1h" and "1d", from the window or from a notice.
+    void Postpone(int ARow, TPostponeStep AStep, TChangeSource ASource);
+    // After the tasks are loaded: the notices of what starts while the program runs.
+    void BeginReminders();
+    void EndReminders() noexcept;
+    // Before the exit's save: the last run goes into what is saved.
+    void KeepReminderState();
     // When the selected line goes (a delete from here or elsewhere), the line
     // that takes its place is selected; none when it was the last, and then
     // the new last line is current, so the arrow keys go on from there. Set
@@ -126,6 +147,10 @@ private:
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
+    std::unique_ptr<TIdentityReminderState> FReminderState;
+    std::unique_ptr<TNotificationClient> FNotices;
+    std::unique_ptr<TTaskReminders> FReminders; // watches the task list: ended before FProgram
+    TReminderSettings FReminderSettings;
     TTasksKept FTasksKept = TTasksKept::InFile;
     bool FSavedAtClose = false;
 };
