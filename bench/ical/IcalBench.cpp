@@ -1,12 +1,14 @@
 // Import and export of 10,000 VTODOs beside Python's icalendar (Debian's
 // python3-icalendar) on the same file, in one run, with the ratios printed at
-// the end. Import: the calendar read and every VTODO mapped to a task's
-// values. Export: every task mapped back onto its VTODO (one in ten edited)
+// the end. Import: the operation the window and the command line run, the
+// calendar read, every VTODO mapped to a task's values and taken into an
+// empty task list through its door as one batch, each VTODO kept in the
+// identities' registry. Export: the same operation, every task mapped back
+// onto its last known VTODO (one in ten edited through the door beforehand)
 // and one calendar written. The peer parses the file and reads the same values
 // of each VTODO, then edits the same titles and writes the calendar; it times
 // only that work, in a child /usr/bin/python3, and reports it as the run's time.
-#include "ical/CalendarText.h"
-#include "ical/TodoMapping.h"
+#include "identity/CalendarExchange.h"
 
 #include "RatioReporter.h"
 
@@ -16,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -76,48 +79,40 @@ const std::string& CalendarText()
     return text;
 }
 
-struct TImported {
-    std::vector<TVTodo> Todos;
-    std::vector<TTaskFields> Tasks;
+// A task list with its identities, as the program object holds them.
+struct TTasks {
+    TTaskListModel Model;
+    TTaskIdentities Identities{Model};
 };
-
-TImported Import(const std::string& AText)
-{
-    TImported imported;
-    imported.Todos = ReadCalendar(AText).Todos;
-    imported.Tasks.reserve(imported.Todos.size());
-    for (const TVTodo& todo : imported.Todos) imported.Tasks.push_back(ReadTodo(todo).Fields);
-    return imported;
-}
-
-std::string Export(const TImported& AImported)
-{
-    std::vector<TVTodo> todos;
-    todos.reserve(AImported.Todos.size());
-    for (std::size_t i = 0; i < AImported.Todos.size(); ++i) {
-        TTaskFields task = AImported.Tasks[i];
-        if (i % kEditEvery == 0) task.Title += u" (изменено)";
-        todos.push_back(WriteTodo(task, &AImported.Todos[i]));
-    }
-    return WriteCalendar(todos);
-}
 
 void BM_Import(benchmark::State& AState)
 {
     const std::string& text = CalendarText();
     for (auto _ : AState) {
-        TImported imported = Import(text);
-        if (imported.Tasks.size() != kTodos) AState.SkipWithError("not every VTODO was read");
-        benchmark::DoNotOptimize(imported);
+        AState.PauseTiming();
+        auto tasks = std::make_unique<TTasks>();
+        AState.ResumeTiming();
+        const TImportReport report = ImportCalendar(text, tasks->Model, tasks->Identities);
+        if (report.Added != kTodos) AState.SkipWithError("not every VTODO was taken in");
+        AState.PauseTiming();
+        tasks.reset();
+        AState.ResumeTiming();
     }
 }
 
 void BM_Export(benchmark::State& AState)
 {
-    const TImported imported = Import(CalendarText());
+    TTasks tasks;
+    if (ImportCalendar(CalendarText(), tasks.Model, tasks.Identities).Added != kTodos)
+        AState.SkipWithError("not every VTODO was taken in");
+    for (int row = 0; row < tasks.Model.Count(); row += kEditEvery) {
+        TTaskFields fields = tasks.Model.At(row).Fields();
+        fields.Title += u" (изменено)";
+        (void)tasks.Model.Edit(row, fields, TChangeSource::User);
+    }
     for (auto _ : AState) {
-        std::string text = Export(imported);
-        benchmark::DoNotOptimize(text);
+        TExportResult exported = ExportCalendar(tasks.Model, tasks.Identities);
+        benchmark::DoNotOptimize(exported);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "app/ApplicationIcon.h"
+#include "app/CalendarCommand.h"
 #include "app/CommandLineHelp.h"
 #include "app/DataHome.h"
 #include "app/MessageBox.h"
@@ -21,9 +22,20 @@
 int RunTasksProgram(int argc, char* argv[], const TStartedScript& AStarted)
 {
     // Before the application object: the help needs no display.
-    if (AsksForHelp(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    const std::vector<std::string> params(argv + std::min(argc, 1), argv + argc);
+    if (AsksForHelp(params)) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
+    }
+    // An import or export from the command line needs no display either.
+    if (const TCalendarCommand command = ParseCalendarCommand(params); command.Asked()) {
+        const QCoreApplication application(argc, argv);
+        try {
+            return RunCalendarCommand(command, HasDataHomeSwitch(params));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
+            return CalendarExit::TasksFailed;
+        }
     }
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
@@ -52,6 +64,11 @@ int RunTasksProgram(int argc, char* argv[], const TStartedScript& AStarted)
         TShutdownSignals shutdownSignals;
         TfmMain fmMain;
         shutdownSignals.CloseOnRequest(&fmMain);
+        session.ServeJobs([&fmMain](const QByteArray& AJob) {
+            const std::optional<TCalendarJob> job = DecodeCalendarJob(AJob);
+            if (!job) return EncodeCalendarAnswer({CalendarExit::Usage, "Задание не понято", false});
+            return EncodeCalendarAnswer(fmMain.RunHandedJob(*job));
+        });
         session.ServeWindow(&fmMain, fmMain.Program());
         RestoreWindowPlacement(fmMain);
         fmMain.show();

@@ -15,7 +15,11 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
@@ -31,7 +35,30 @@ using namespace std::chrono_literals;
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kReply[] = "raised\n";
-constexpr qint64 kLongestLine = 64;
+// A job goes as "job <hex>\n" and its answer as "done <hex>\n", so any bytes
+// (a path with blanks or line ends) travel in one line.
+constexpr char kJobPrefix[] = "job ";
+constexpr char kDonePrefix[] = "done ";
+constexpr qint64 kLongestLine = 64 * 1024;
+// A job may take a while in the running session; a raise does not.
+constexpr auto kJobPatience = std::chrono::seconds(120);
+
+QByteArray HexLine(const char* APrefix, const QByteArray& ABytes)
+{
+    return QByteArray(APrefix) + ABytes.toHex() + '\n';
+}
+
+// The bytes of a hex line with that prefix, or none.
+std::optional<QByteArray> FromHexLine(const QByteArray& ALine, const char* APrefix)
+{
+    if (!ALine.startsWith(APrefix) || !ALine.endsWith('\n')) return std::nullopt;
+    const QByteArray hex = ALine.mid(qsizetype(std::strlen(APrefix))).chopped(1);
+    const bool valid = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char A) {
+                           return std::isxdigit(static_cast<unsigned char>(A));
+                       });
+    if (!valid) return std::nullopt;
+    return QByteArray::fromHex(hex);
+}
 constexpr auto kRetryPause = 100ms;
 // sun_path holds 108 bytes with its terminating zero.
 constexpr qsizetype kLongestSocketPath = 107;
@@ -116,6 +143,28 @@ TSingleSession::~TSingleSession()
 
 TSingleSession::TStart TSingleSession::Begin()
 {
+    QByteArray answer;
+    const TStart start = Contact(kRequest, FPatience, true, answer);
+    if (start == TStart::Handed) return answer == kReply ? TStart::Raised : TStart::Refused;
+    if (start == TStart::Refused) TellRefused();
+    return start;
+}
+
+TSingleSession::TStart TSingleSession::BeginJob(const QByteArray& AJob, QByteArray& AAnswer)
+{
+    QByteArray answer;
+    const TStart start = Contact(HexLine(kJobPrefix, AJob), std::max<std::chrono::milliseconds>(FPatience, kJobPatience),
+                                 false, answer);
+    if (start != TStart::Handed) return start;
+    const std::optional<QByteArray> done = FromHexLine(answer, kDonePrefix);
+    if (!done) return TStart::Refused;
+    AAnswer = *done;
+    return TStart::Handed;
+}
+
+TSingleSession::TStart TSingleSession::Contact(const QByteArray& ALine, std::chrono::milliseconds AAnswerPatience,
+                                               bool AListen, QByteArray& AAnswer)
+{
     const std::string folder = ExtractFileDir(FTaskFilePath);
     if (!folder.empty()) (void)ForceDirectoryPath(folder); // a failure shows as an unavailable lock
     FServerName = DeriveServerName(CanonicalFolder(folder));
@@ -123,15 +172,18 @@ TSingleSession::TStart TSingleSession::Begin()
     while (true) {
         // Asked again each round: a session that is ending lets go of the lock.
         switch (TryLock()) {
-        case TLock::Taken: Listen(); return TStart::First;
+        case TLock::Taken:
+            if (AListen) Listen();
+            return TStart::First;
         case TLock::Unavailable: return TStart::First;
         case TLock::Busy: break;
         }
-        if (AskToRaise(deadline)) return TStart::Raised;
+        // Connected within the patience; the answer may take its own.
+        AAnswer = Ask(ALine, std::max(deadline, std::chrono::steady_clock::now() + AAnswerPatience));
+        if (!AAnswer.isEmpty()) return TStart::Handed;
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(kRetryPause);
     }
-    TellRefused();
     return TStart::Refused;
 }
 
@@ -156,7 +208,7 @@ TSingleSession::TLock TSingleSession::TryLock()
     return TLock::Taken;
 }
 
-bool TSingleSession::AskToRaise(std::chrono::steady_clock::time_point ADeadline)
+QByteArray TSingleSession::Ask(const QByteArray& ALine, std::chrono::steady_clock::time_point ADeadline)
 {
     const auto left = [ADeadline] {
         using std::chrono::duration_cast, std::chrono::milliseconds;
@@ -165,13 +217,14 @@ bool TSingleSession::AskToRaise(std::chrono::steady_clock::time_point ADeadline)
     };
     QLocalSocket socket;
     socket.connectToServer(FServerName);
-    if (!socket.waitForConnected(left()) || !PeerIsThisUser(socket.socketDescriptor())) return false;
-    socket.write(kRequest);
-    if (!socket.waitForBytesWritten(left())) return false;
+    const int connectMs = static_cast<int>(std::min<long long>(left(), FPatience.count()));
+    if (!socket.waitForConnected(std::max(connectMs, 1)) || !PeerIsThisUser(socket.socketDescriptor())) return {};
+    socket.write(ALine);
+    if (!socket.waitForBytesWritten(left())) return {};
     QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < kLongestLine && socket.waitForReadyRead(left()))
-        reply += socket.read(kLongestLine);
-    return reply == kReply;
+    while (!reply.contains('\n') && reply.size() <= kLongestLine && socket.waitForReadyRead(left()))
+        reply += socket.read(kLongestLine + 1);
+    return reply.endsWith('\n') ? reply : QByteArray();
 }
 
 void TSingleSession::Listen()
@@ -201,13 +254,36 @@ void TSingleSession::Answer(QLocalSocket* AClient)
             if (AClient->bytesAvailable() > kLongestLine) AClient->abort();
             return;
         }
-        if (AClient->readLine(kLongestLine) != kRequest) {
+        const QByteArray line = AClient->readLine(kLongestLine + 1);
+        if (const std::optional<QByteArray> job = FromHexLine(line, kJobPrefix)) {
+            if (FWindow && FJobs) ReplyJob(AClient, *job);
+            else FWaitingJobs.emplace_back(AClient, *job); // answered once the window is served
+            return;
+        }
+        if (line != kRequest) {
             AClient->abort();
             return;
         }
         if (RaiseTarget(FWindow)) Reply(AClient);
         else FWaiting.emplace_back(AClient); // answered once the window is served
     });
+}
+
+void TSingleSession::ReplyJob(QLocalSocket* AClient, const QByteArray& AJob)
+{
+    const QPointer<QLocalSocket> client(AClient); // the job may run an event loop of its own
+    const QByteArray answer = FJobs(AJob);
+    if (!client) return;
+    client->write(HexLine(kDonePrefix, answer));
+    client->disconnectFromServer();
+}
+
+void TSingleSession::ServeJobs(TJobHandler AHandler)
+{
+    FJobs = std::move(AHandler);
+    if (!FWindow || !FJobs) return;
+    for (const auto& [client, job] : std::exchange(FWaitingJobs, {}))
+        if (client) ReplyJob(client, job);
 }
 
 void TSingleSession::Reply(QLocalSocket* AClient)
@@ -226,6 +302,7 @@ void TSingleSession::ServeWindow(QWidget* AWindow, TLoggerObject* ALog)
                   {Utf8ToWide(FLockPath), Utf8ToWide(ErrnoText(FLockErrno))});
     for (const QPointer<QLocalSocket>& client : std::exchange(FWaiting, {}))
         if (client) Reply(client);
+    ServeJobs(std::move(FJobs));
 }
 
 void TSingleSession::RaiseWindow()

@@ -4,7 +4,9 @@
 // process ends, so a killed session leaves nothing to clear by hand) and
 // listens on a local socket named after the task folder. A later start on the
 // same folder asks that session to bring its window forward and ends; when
-// nobody answers in time, it tells the user and opens nothing.
+// nobody answers in time, it tells the user and opens nothing. A later start
+// with a job (an import from the command line) hands the job to that session
+// instead, and takes back its answer.
 #include "platform/RegularFile.h"
 
 #include <QObject>
@@ -12,7 +14,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLocalServer;
@@ -26,8 +30,11 @@ public:
     enum class TStart {
         First,   // this process keeps the task file (unprotected when not Locked)
         Raised,  // another session keeps it and brought its window forward
-        Refused, // another session keeps it and did not answer; the user was told
+        Refused, // another session keeps it and did not answer; the user was told (Begin)
+        Handed,  // another session keeps it and answered the job (BeginJob)
     };
+    // The running session's answer to a job, on its user-interface thread.
+    using TJobHandler = std::function<QByteArray(const QByteArray& AJob)>;
 
     // APatience bounds how long a later start waits for the running session.
     explicit TSingleSession(std::string ATaskFilePath,
@@ -38,6 +45,11 @@ public:
     // Creates the task folder when it is missing, then takes the lock or asks
     // the session that holds it. Called once, before any window exists.
     TStart Begin();
+    // The same for a job (any bytes): First when this process keeps the task
+    // file (it is not offered to later starts, having no window), Handed with
+    // the running session's answer in AAnswer, Refused when it did not answer
+    // in time (nobody is told: the caller says so).
+    TStart BeginJob(const QByteArray& AJob, QByteArray& AAnswer);
     // False when the lock file could not be made or locked (a folder that
     // cannot be written, a file system without locks): the session runs, but
     // nothing keeps a second one off the file.
@@ -46,6 +58,9 @@ public:
     // From now on a later start raises AWindow and the modal dialog above it,
     // and ALog records it. A lock that could not be taken is reported there.
     void ServeWindow(QWidget* AWindow, TLoggerObject* ALog);
+    // From now on jobs of later starts are answered by AHandler (once the
+    // window is served). Jobs come only from this user's processes.
+    void ServeJobs(TJobHandler AHandler);
 
     const std::string& LockPath() const { return FLockPath; }
     // The local socket's full path, derived from the task folder's canonical
@@ -55,10 +70,16 @@ public:
 private:
     enum class TLock { Taken, Busy, Unavailable };
     TLock TryLock();
-    bool AskToRaise(std::chrono::steady_clock::time_point ADeadline);
+    // Takes the lock, or has ALine answered by the session that holds it:
+    // its answer line, or none when no lock could be taken or asked about.
+    TStart Contact(const QByteArray& ALine, std::chrono::milliseconds AAnswerPatience, bool AListen,
+                   QByteArray& AAnswer);
+    // ALine sent to the running session; its answer line, or empty.
+    QByteArray Ask(const QByteArray& ALine, std::chrono::steady_clock::time_point ADeadline);
     void Listen();
     void Answer(QLocalSocket* AClient);
     void Reply(QLocalSocket* AClient);
+    void ReplyJob(QLocalSocket* AClient, const QByteArray& AJob);
     void RaiseWindow();
     void TellRefused() const;
 
@@ -72,4 +93,6 @@ private:
     QPointer<QWidget> FWindow;
     TLoggerObject* FLog = nullptr;
     std::vector<QPointer<QLocalSocket>> FWaiting; // asked before there was a window to raise
+    std::vector<std::pair<QPointer<QLocalSocket>, QByteArray>> FWaitingJobs; // and jobs
+    TJobHandler FJobs;
 };

@@ -54,6 +54,10 @@ public:
     // What the load had to say, told once in one box.
     void TellLoadReport();
 
+    // Writes the list now and waits for it: what that write did (logged;
+    // a change on disk told as after any save).
+    TTaskSaveResult SaveNow(bool AEmergencyCopy = true);
+
     // For tests: runs on the writer's thread before each write, with its text.
     void SetBeforeWrite(std::function<void(std::string_view)> AHook) { FWriter->SetBeforeWrite(std::move(AHook)); }
     // For tests: how long a change waits instead of kDelayMs (a save waiting
@@ -74,8 +78,6 @@ private:
     // The log, the revision the file holds, and for a change on disk a note
     // to the user. False when the write failed.
     bool Finish(const TTaskWriter::TDone& ADone);
-    // Writes the list now and waits for it: what that write did.
-    TTaskSaveResult SaveNow(bool AEmergencyCopy = true);
     // After a failed background save: asks once per run of failures.
     void AskAfterFailure(TTaskSaveResult AReport);
 

@@ -4,6 +4,7 @@
 #include "BringForward.h"
 #include "IdentityReminderState.h"
 #include "CommandKeys.h"
+#include "FileDialog.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
 #include "SpeedButton.h"
@@ -12,6 +13,7 @@
 #include "TaskReminders.h"
 #include "fmTask.h"
 #include "unAbout.h"
+#include "platform/AnsiText.h"
 #include "reminders/NotificationClient.h"
 
 #include <QAction>
@@ -174,6 +176,9 @@ void TfmMain::CreateMenu()
     miTaskRedo = AddItem(miTask, "miTaskRedo", "Повторить");
     miTask->addSeparator();
     miTaskReminders = AddItem(miTask, "miTaskReminders", "Напоминания…");
+    miTask->addSeparator();
+    miTaskImport = AddItem(miTask, "miTaskImport", "Импорт из iCalendar…");
+    miTaskExport = AddItem(miTask, "miTaskExport", "Экспорт в iCalendar…");
     miQuestion = AddMenu(mmMain, "miQuestion", "Question");
     AddItems(miQuestion, {{"miQuestionNew", "New"}, {"miQuestionEdit", "Edit"}, {"-", ""},
                           {"miQuestionRun", "Run"}, {"miQuestionStop", "Stop"}, {"-", ""},
@@ -190,8 +195,11 @@ void TfmMain::CreateMenu()
     connect(miTaskUndo, &QAction::triggered, this, &TfmMain::miTaskUndoClick);
     connect(miTaskRedo, &QAction::triggered, this, &TfmMain::miTaskRedoClick);
     connect(miTaskReminders, &QAction::triggered, this, &TfmMain::miTaskRemindersClick);
+    connect(miTaskImport, &QAction::triggered, this, &TfmMain::miTaskImportClick);
+    connect(miTaskExport, &QAction::triggered, this, &TfmMain::miTaskExportClick);
     FollowCommand(miTaskUndo);
     FollowCommand(miTaskRedo);
+    FollowCommand(miTaskImport);
 }
 
 void TfmMain::DoCreate(TProgramStart AStart)
@@ -470,6 +478,57 @@ void TfmMain::miCoreConnectClick()
 void TfmMain::miCoreDisconnectClick()
 {
     RunCommand([this] { FProgram->Disconnect(); });
+}
+
+namespace {
+
+const QString kCalendarFilter = QStringLiteral("iCalendar (*.ics);;Все файлы (*)");
+
+std::string AbsolutePath(const QString& APath)
+{
+    return FullPath(APath.toStdString());
+}
+
+} // namespace
+
+void TfmMain::miTaskImportClick()
+{
+    const QString path = TFileDialog::Open(this, QStringLiteral("Импорт из iCalendar"), kCalendarFilter);
+    if (path.isEmpty()) return;
+    const TCalendarJobResult result = RunJob({TCalendarJobKind::Import, AbsolutePath(path)});
+    TMessageBox::Tell(this, result.ExitCode == CalendarExit::Done ? QMessageBox::Information : QMessageBox::Warning,
+                      windowTitle(), QString::fromStdString(result.Line));
+}
+
+void TfmMain::miTaskExportClick()
+{
+    const QString path =
+        TFileDialog::Save(this, QStringLiteral("Экспорт в iCalendar"), kCalendarFilter, QStringLiteral("ics"));
+    if (path.isEmpty()) return;
+    const TCalendarJobResult result = RunJob({TCalendarJobKind::Export, AbsolutePath(path)});
+    TMessageBox::Tell(this, result.ExitCode == CalendarExit::Done ? QMessageBox::Information : QMessageBox::Warning,
+                      windowTitle(), QString::fromStdString(result.Line));
+}
+
+TCalendarJobResult TfmMain::RunJob(const TCalendarJob& AJob)
+{
+    TCalendarJobResult result;
+    try {
+        result = RunCalendarJob(*FProgram, AJob);
+    } catch (const std::exception& error) {
+        result = {CalendarExit::TasksFailed, error.what(), false};
+    }
+    FProgram->Log(lgGeneral, result.ExitCode == CalendarExit::Done ? ltInformation : ltWarning, WideToAnsi(u"%s"),
+                  {Utf8ToWide(result.Line)});
+    return result;
+}
+
+TCalendarJobResult TfmMain::RunHandedJob(const TCalendarJob& AJob)
+{
+    TCalendarJobResult result = RunJob(AJob);
+    // The later start answers once the tasks are in their file.
+    if (result.Changed && FSaving) NoteCalendarSave(*FProgram, FSaving->SaveNow(), result);
+    return result;
 }
 
 void TfmMain::RunCommand(const std::function<void()>& ACommand)

@@ -8,6 +8,7 @@
 // that act on the selected task are unavailable while none is selected.
 // The window answers the reminders' notices: their postpone goes the way of
 // "1h" and "1d", a click shows the task.
+#include "app/CalendarJob.h"
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
@@ -50,6 +51,9 @@ public:
     // every change of the list row by row.
     void RefreshList();
 
+    // An import or export handed over by a later start on the command line:
+    // run as the menu runs it, saved before the answer goes back, and logged.
+    TCalendarJobResult RunHandedJob(const TCalendarJob& AJob);
     // A notice's answers, by the task's key (a task gone changes nothing).
     void PostponeTask(TReminderKey AKey, TPostponeStep AStep) override;
     void ShowTask(TReminderKey AKey) override;
@@ -75,6 +79,8 @@ public:
     QAction* miTaskUndo; // after the design's items of the Task menu
     QAction* miTaskRedo;
     QAction* miTaskReminders;
+    QAction* miTaskImport; // then the .ics file's import and export
+    QAction* miTaskExport;
     QMenu* miQuestion;
     QMenu* miHelp;
     QAction* miAbout;
@@ -95,6 +101,10 @@ public slots:
     void miTaskRedoClick();
     // The reminders' settings dialog; what it keeps applies at once.
     void miTaskRemindersClick();
+    // Asks for a .ics file, imports it or exports the tasks to it, and says
+    // what was done.
+    void miTaskImportClick();
+    void miTaskExportClick();
 
 protected:
     // The exit's save, while the window is still there to ask over; going
@@ -135,6 +145,8 @@ private:
     void EditRow(int ARow);
     // Runs a menu command; an error it raises is shown, not passed on.
     void RunCommand(const std::function<void()>& ACommand);
+    // The job on the tasks, and what it did in the log.
+    TCalendarJobResult RunJob(const TCalendarJob& AJob);
 
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes

@@ -110,6 +110,13 @@ TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEm
     return report;
 }
 
+TFileStatus TZMProgramTasks::WriteIdentitiesText(std::string_view AIdentities)
+{
+    const std::lock_guard lock(FFileLock);
+    const TReplaceResult written = ReplaceFileContents(TTaskIdentities::FilePath, AIdentities);
+    return {written.Errno, written.ErrorPath};
+}
+
 bool TZMProgramTasks::TaskFileChangedOnDisk() const
 {
     const std::lock_guard lock(FFileLock);

@@ -48,6 +48,8 @@ public:
     // under way.
     TTaskSaveResult WriteTasksText(std::string_view AText, bool AEmergencyCopy = true,
                                    std::string_view AIdentities = {});
+    // The side file alone, when the task file stays as it is.
+    [[nodiscard]] TFileStatus WriteIdentitiesText(std::string_view AIdentities);
     // The file's text of the tasks as they are now, made afresh.
     std::string TasksText() const;
     // The log lines of a save (the user-interface thread).

@@ -4,7 +4,10 @@
 #include "ical/IcalParsing.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -67,13 +70,40 @@ void Collect(const TContentLines& ALines, const std::vector<TComponentPart>& APa
     }
 }
 
-TVTodo TodoWithZones(TContentLines ALines, const std::map<std::string, TContentLines>& AZones)
+// A UID made from a VTODO's own lines (and how many equal ones came before
+// it), so the same text read again gives the same UIDs and an import of it
+// again finds its tasks rather than adding them twice. UUID form, version 8.
+std::string UidFromLines(const TContentLines& ALines, std::size_t AEqualBefore)
+{
+    std::uint64_t halves[2] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL}; // FNV-1a, two seeds
+    const auto mix = [&](unsigned char AByte) {
+        halves[0] = (halves[0] ^ AByte) * 0x100000001b3ULL;
+        halves[1] = (halves[1] ^ static_cast<unsigned char>(AByte + 0x5b)) * 0x100000001b3ULL;
+    };
+    for (const std::string& line : ALines) {
+        for (const char c : line) mix(static_cast<unsigned char>(c));
+        mix('\n');
+    }
+    for (const char c : std::to_string(AEqualBefore)) mix(static_cast<unsigned char>(c));
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(halves[i / 8] >> (8 * (i % 8)));
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x80); // version 8: made here
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    char text[37];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+TVTodo TodoWithZones(TContentLines ALines, const std::map<std::string, TContentLines>& AZones,
+                     std::map<TContentLines, std::size_t>& AWithoutUid)
 {
     TVTodo todo{std::move(ALines), {}};
     for (const std::string& name : ZonesNamedBy(todo.Lines))
         if (const auto zone = AZones.find(name); zone != AZones.end()) todo.Zones.push_back(zone->second);
     if (UidOf(todo).empty()) {
-        const TIcalPropertyPtr uid(icalproperty_new_uid(NewUid().c_str()));
+        const TIcalPropertyPtr uid(icalproperty_new_uid(UidFromLines(todo.Lines, AWithoutUid[todo.Lines]++).c_str()));
         todo.Lines.insert(todo.Lines.begin() + 1, LineOf(uid.get()));
     }
     return todo;
@@ -87,7 +117,9 @@ TCalendarReading ReadCalendar(std::string_view AText)
     TCalendarParts parts;
     Collect(lines, PartsOf(lines, 0, lines.size()), parts);
     TCalendarReading reading;
-    for (TContentLines& todo : parts.Todos) reading.Todos.push_back(TodoWithZones(std::move(todo), parts.Zones));
+    std::map<TContentLines, std::size_t> withoutUid;
+    for (TContentLines& todo : parts.Todos)
+        reading.Todos.push_back(TodoWithZones(std::move(todo), parts.Zones, withoutUid));
     if (reading.Todos.empty()) reading.Error = TCalendarError::NoTodo;
     return reading;
 }

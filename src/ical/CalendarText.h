@@ -20,7 +20,8 @@ struct TCalendarReading {
 // Every whole VTODO of the text, wherever it lies (in one VCALENDAR or
 // several, or alone), with the text's VTIMEZONEs its TZIDs name. Other
 // components are passed over; a VTODO without its END is left out; one
-// without UID gets a new one. Any bytes give a defined result.
+// without UID gets one made from its lines, the same each time the text is
+// read (equal VTODOs get different ones). Any bytes give a defined result.
 [[nodiscard]] TCalendarReading ReadCalendar(std::string_view AText);
 
 // One VCALENDAR (VERSION:2.0, PRODID) holding the zones the VTODOs brought

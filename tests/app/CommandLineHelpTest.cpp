@@ -62,7 +62,8 @@ TEST(CommandLineHelp, ProgramPrintsAndEndsWithoutAWindowOrAFile)
         EXPECT_EQ(run.Output, HelpText());
         for (const char* told : {"/DEBUG", "--data-home", "DataBase/tasks.txt", "ZM_Tasks.log", "ZM_ANSI_CODEPAGE",
                                  "Ins, Ctrl+N", "Ctrl+Shift+H", "Ctrl+Z", "Reminders/Enabled",
-                                 "Reminders/MinutesBefore", "Reminders/StartAtLogin"})
+                                 "Reminders/MinutesBefore", "Reminders/StartAtLogin", "--import ФАЙЛ.ics",
+                                 "--export ФАЙЛ.ics", "DataBase/tasks.ids"})
             EXPECT_NE(run.Output.find(told), std::string::npos) << told;
         EXPECT_TRUE(fs::is_empty(work));
         EXPECT_TRUE(fs::is_empty(home));

@@ -177,6 +177,37 @@ private slots:
         QVERIFY(TMessageBox::Recorded().isEmpty());
     }
 
+    // A job of a later start (any bytes) waits for the window to be served,
+    // is answered by the session's handler, and the answer goes back whole.
+    void handsAJobToTheServedWindow()
+    {
+        TSingleSession session(kTaskFile);
+        QCOMPARE(session.Begin(), TSingleSession::TStart::First);
+        QWidget window;
+        TRecordingLogger logger;
+        QByteArray asked;
+        session.ServeJobs([&](const QByteArray& AJob) {
+            asked = AJob;
+            return QByteArray("ответ\n\0 done", 15);
+        });
+        const QByteArray job("import\n/a b/\xd1\x84\n.ics", 21);
+        std::future<std::pair<TSingleSession::TStart, QByteArray>> later = std::async(std::launch::async, [&] {
+            QByteArray answer;
+            const TSingleSession::TStart start = TSingleSession(kTaskFile).BeginJob(job, answer);
+            return std::pair(start, answer);
+        });
+        QTest::qWait(200); // no window yet: the job waits
+        QVERIFY(later.wait_for(0s) == std::future_status::timeout);
+        QVERIFY(asked.isEmpty());
+        session.ServeWindow(&window, &logger);
+        QVERIFY(QTest::qWaitFor([&] { return later.wait_for(0s) == std::future_status::ready; }, 30000));
+        const auto [start, answer] = later.get();
+        QCOMPARE(start, TSingleSession::TStart::Handed);
+        QCOMPARE(answer, QByteArray("ответ\n\0 done", 15));
+        QCOMPARE(asked, job);
+        QVERIFY(!window.isVisible()); // a job raises nothing
+    }
+
     // A holder that never answers: a session busy in this very thread, or a
     // bare lock with nobody listening. The later start tells the user, names
     // the file and the holder, and takes nothing; once the holder is gone the

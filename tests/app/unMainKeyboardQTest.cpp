@@ -234,7 +234,9 @@ private slots:
     }
 
     // Alt takes the keyboard to the menu bar, the arrows go along it and
-    // open a menu, and Enter chooses an item: here "Отменить" of the Task menu.
+    // open a menu, and Enter chooses an item: here "Отменить" of the Task menu,
+    // up from its first item past the export, the import, the reminders and
+    // "Повторить", which has nothing to make again yet.
     void menusOpenByAltAndTheArrows()
     {
         const auto window = WindowOnThreeTasks(1);
@@ -247,7 +249,10 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu, window->miTask);
         QTRY_COMPARE(menu->activeAction(), menu->actions().first());
-        QTest::keyClick(menu, Qt::Key_Up); // round to the last item: the reminders' settings
+        QTest::keyClick(menu, Qt::Key_Up); // round to the last item: the export
+        QCOMPARE(menu->activeAction(), window->miTaskExport);
+        QTest::keyClick(menu, Qt::Key_Up); // the import
+        QTest::keyClick(menu, Qt::Key_Up); // the reminders' settings
         QCOMPARE(menu->activeAction(), window->miTaskReminders);
         QTest::keyClick(menu, Qt::Key_Up); // over redo, which cannot act: nothing to redo yet
         QCOMPARE(menu->activeAction(), window->miTaskUndo);

@@ -1,6 +1,8 @@
 // The main window driven through its real buttons: its controls and menu as
 // designed, the commands on the task list, and the task file across windows.
 #include "app/DateTimePicker.h"
+#include "app/FileDialog.h"
+#include "app/MessageBox.h"
 #include "app/fmTask.h"
 #include "app/unAbout.h"
 #include "app/unMain.h"
@@ -185,11 +187,54 @@ private slots:
                             "miSource Source: miSourceOpen=Open miSourceClose=Close",
                             "miTask Task: miTaskNew=New miTaskEdit=Edit - miTaskRun=Run miTaskStop=Stop - "
                             "miTaskResult=Result - miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z] - "
-                            "miTaskReminders=Напоминания…",
+                            "miTaskReminders=Напоминания… - "
+                            "miTaskImport=Импорт из iCalendar… miTaskExport=Экспорт в iCalendar…",
                             "miQuestion Question: miQuestionNew=New miQuestionEdit=Edit - miQuestionRun=Run "
                             "miQuestionStop=Stop - miQuestionResult=Result",
                             "miHelp ?: miAbout=About[F1]",
                         }));
+    }
+
+    // The Task menu's import takes a .ics file's tasks in as one step (undone
+    // as one), its export gives every listed task out; each says what it did,
+    // and a file picked for neither (cancelled) changes nothing.
+    void importAndExportFromTheTaskMenu()
+    {
+        const auto window = WindowOnThreeTasks(0);
+        QVERIFY(window);
+        TMessageBox::RecordOnly(true);
+        const auto recordOff = qScopeGuard([] { TMessageBox::RecordOnly(false); });
+        const QString in = QString::fromStdString((FDir->path() / "in.ics").string());
+        const QString out = QString::fromStdString((FDir->path() / "out.ics").string());
+        WriteBytes(in.toStdString(), "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:new@peer\r\nSUMMARY:Из файла\r\n"
+                                     "CATEGORIES:x\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:old@peer\r\nSUMMARY:Было\r\n"
+                                     "STATUS:COMPLETED\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+
+        TFileDialog::SetNextAnswers({QString(), QString()});
+        window->miTaskImport->trigger();
+        window->miTaskExport->trigger();
+        QCOMPARE(TMessageBox::Recorded(), QStringList());
+        QVERIFY(!QFileInfo::exists(out));
+
+        TFileDialog::SetNextAnswers({in, in + "-missing"});
+        window->miTaskImport->trigger();
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья", "Из файла"}));
+        window->miTaskImport->trigger();
+        QCOMPARE(TMessageBox::Recorded(),
+                 QStringList({"Импорт из \"" + in + "\": добавлено 1, обновлено 0, без изменений 0, выполненных и "
+                                                  "отменённых (в список не входят) 1",
+                              "Импорт из \"" + in + "-missing\" не выполнен: No such file or directory; задания не изменены"}));
+
+        window->miTaskUndo->trigger();
+        QCOMPARE(Titles(*window), QStringList({"Первая", "Вторая", "Третья"}));
+        window->miTaskRedo->trigger();
+        TMessageBox::ClearRecorded();
+        TFileDialog::SetNextAnswers({out});
+        window->miTaskExport->trigger();
+        QCOMPARE(TMessageBox::Recorded(), QStringList({"Экспорт в \"" + out + "\": записано заданий 4"}));
+        const std::string exported = ReadBytes(out.toStdString());
+        QVERIFY(exported.find("UID:new@peer\r\nSUMMARY:Из файла\r\nCATEGORIES:x\r\n") != std::string::npos);
+        QVERIFY(exported.find("old@peer") == std::string::npos);
     }
 
     void itemsWithoutHandlerDoNothing()
@@ -202,6 +247,7 @@ private slots:
             if (action->objectName().startsWith("miCore")) continue; // connects and disconnects
             if (action == window->miTaskUndo || action == window->miTaskRedo) continue;
             if (action == window->miTaskReminders) continue; // opens the reminders' settings
+            if (action == window->miTaskImport || action == window->miTaskExport) continue; // ask for a file
             if (!action->menu() && !action->isSeparator()) action->trigger();
         }
         QVERIFY(!QApplication::activeModalWidget());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <random>
 
 namespace {
@@ -35,13 +37,22 @@ TEST(ReadCalendar, TakesVTodosAloneAndFromSeveralCalendars)
     EXPECT_EQ(UidOf(reading.Todos[2]), "c");
 }
 
-TEST(ReadCalendar, GivesAVTodoWithoutUidANewOne)
+TEST(ReadCalendar, GivesAVTodoWithoutUidOneMadeFromItsLinesTheSameAtEachReading)
 {
     const TCalendarReading reading = ReadCalendar(ReadBytes(IcalTestData("command-line-tool.ics")));
     ASSERT_EQ(reading.Todos.size(), 4u);
     const std::string uid = UidOf(reading.Todos[3]);
     EXPECT_EQ(uid.size(), 36u);
     EXPECT_EQ(reading.Todos[3].Lines[1], "UID:" + uid);
+    EXPECT_EQ(UidOf(ReadCalendar(ReadBytes(IcalTestData("command-line-tool.ics"))).Todos[3]), uid);
+
+    // Equal VTODOs are still two, and a changed one is another.
+    const std::string twice = "BEGIN:VTODO\r\nSUMMARY:a\r\nEND:VTODO\r\nBEGIN:VTODO\r\nSUMMARY:a\r\nEND:VTODO\r\n"
+                              "BEGIN:VTODO\r\nSUMMARY:b\r\nEND:VTODO\r\n";
+    const TCalendarReading equal = ReadCalendar(twice);
+    ASSERT_EQ(equal.Todos.size(), 3u);
+    EXPECT_EQ(std::set<std::string>({UidOf(equal.Todos[0]), UidOf(equal.Todos[1]), UidOf(equal.Todos[2])}).size(), 3u);
+    EXPECT_EQ(UidOf(ReadCalendar(twice).Todos[1]), UidOf(equal.Todos[1]));
 }
 
 struct TNoTodoCase {

@@ -21,37 +21,6 @@ namespace {
 const std::vector<std::string> kFiles = {"desktop-calendar.ics", "phone-reminders.ics", "phone-tasks-utc.ics",
                                          "command-line-tool.ics", "windows-mail.ics", "web-tasks.ics"};
 
-// The VTODOs of a text as the reference unfolding gives them.
-std::vector<TContentLines> TodoBlocks(const std::string& AText)
-{
-    std::vector<TContentLines> blocks;
-    bool inside = false;
-    for (const std::string& line : ReferenceUnfold(AText)) {
-        if (line == "BEGIN:VTODO") {
-            inside = true;
-            blocks.emplace_back();
-        }
-        if (inside) blocks.back().push_back(line);
-        if (line == "END:VTODO") inside = false;
-    }
-    return blocks;
-}
-
-// The VTODO's lines without its own lines of the properties named (an
-// alarm's DESCRIPTION stays when the comment was edited).
-TContentLines Without(const TContentLines& ALines, const std::set<std::string>& ANames)
-{
-    TContentLines kept;
-    int depth = 0;
-    for (const std::string& line : ALines) {
-        const std::string name = line.substr(0, line.find_first_of(";:"));
-        if (name == "END") --depth;
-        if (!(depth == 1 && ANames.count(name))) kept.push_back(line);
-        if (name == "BEGIN") ++depth;
-    }
-    return kept;
-}
-
 struct TEdit {
     const char* Meaning;
     std::function<void(TTaskFields&)> Apply;
@@ -186,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, IcalThroughTaskFile,
 // edits above export, with the values they carry.
 TEST(IcalExport, PythonIcalendarReadsEveryExportedFile)
 {
-    if (!RunCommand({"/usr/bin/python3", "-c", "import icalendar"}).Succeeded())
-        GTEST_SKIP() << "Debian's python3-icalendar is not installed";
+    if (!HasPythonIcalendar()) GTEST_SKIP() << "Debian's python3-icalendar is not installed";
     const TPinnedZone zone("Europe/Moscow");
     const TempDir folder;
     int count = 0;
@@ -206,19 +174,7 @@ TEST(IcalExport, PythonIcalendarReadsEveryExportedFile)
         }
     }
     WriteBytes(folder / "new.ics", WriteCalendar({WriteTodo({u"n", u"Новая, задача", u"a\\b", kSomeDay, kSomeDay + 1}, nullptr)}));
-    const char* script = R"(
-import glob, sys, icalendar
-names = sorted(glob.glob(sys.argv[1] + '/*.ics'))
-todos = 0
-for name in names:
-    with open(name, 'rb') as f:
-        calendar = icalendar.Calendar.from_ical(f.read())
-    for todo in calendar.walk('VTODO'):
-        str(todo.get('summary', '')); todo.decoded('dtstart', None); todo.decoded('due', None)
-        todos += 1
-print('read', len(names), 'files', todos, 'todos')
-)";
-    const TCommandResult result = RunCommand({"/usr/bin/python3", "-c", script, folder.str()});
+    const TCommandResult result = PythonIcalendarReads(folder.path());
     ASSERT_TRUE(result.Succeeded()) << result.Output;
     EXPECT_EQ(result.Output, "read " + std::to_string(count + 1) + " files " + std::to_string(todoCount + 1) + " todos\n");
 }
