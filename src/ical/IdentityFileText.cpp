@@ -154,14 +154,33 @@ TIdentityFile ReadIdentityFile(std::string_view AText)
     return file;
 }
 
-std::string WriteIdentityFile(const TIdentityFile& AFile)
+std::string ListedEntryText(const TTaskIdentity& AIdentity)
+{
+    std::string text;
+    AppendEntry(text, kListed, AIdentity, true);
+    return text;
+}
+
+std::string WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
+                              const TContentLines& AOther)
 {
     std::string text;
     for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//ZM//ZM_Tasks//RU", "X-ZM-IDENTITIES:1"})
         AppendFoldedLine(text, line);
-    for (const TTaskIdentity& identity : AFile.Listed) AppendEntry(text, kListed, identity, true);
-    for (const TTaskIdentity& identity : AFile.Unlisted) AppendEntry(text, kUnlisted, identity, false);
-    AppendLines(text, AFile.Other);
+    std::size_t size = text.size();
+    for (const std::string_view entry : AListed) size += entry.size();
+    text.reserve(size);
+    for (const std::string_view entry : AListed) text += entry;
+    for (const TTaskIdentity& identity : AUnlisted) AppendEntry(text, kUnlisted, identity, false);
+    AppendLines(text, AOther);
     AppendFoldedLine(text, "END:VCALENDAR");
     return text;
+}
+
+std::string WriteIdentityFile(const TIdentityFile& AFile)
+{
+    std::vector<std::string> texts;
+    texts.reserve(AFile.Listed.size());
+    for (const TTaskIdentity& identity : AFile.Listed) texts.push_back(ListedEntryText(identity));
+    return WriteIdentityFile(std::vector<std::string_view>(texts.begin(), texts.end()), AFile.Unlisted, AFile.Other);
 }

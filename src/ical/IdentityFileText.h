@@ -30,9 +30,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What can be read: a text that is no identity file, or empty, reads as no
 // identities; an entry without UID, with a UID met before or without its END
 // is left out. Never fails, never throws for any bytes.
 TIdentityFile ReadIdentityFile(std::string_view AText);
 std::string WriteIdentityFile(const TIdentityFile& AFile);
+// The same file from listed entries already written by ListedEntryText, so an
+// owner of many entries writes again only those that changed.
+std::string ListedEntryText(const TTaskIdentity& AIdentity);
+std::string WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
+                              const TContentLines& AOther);

@@ -71,6 +71,7 @@ void TTaskIdentities::Bump() const
 void TTaskIdentities::Put(TTaskKey AKey, TTaskIdentity AIdentity) const
 {
     FKeyOfUid[AIdentity.Uid] = AKey;
+    FWritten.erase(AKey);
     FEntries.insert_or_assign(AKey, std::move(AIdentity));
 }
 
@@ -82,6 +83,7 @@ TTaskIdentity TTaskIdentities::Take(TTaskKey AKey)
         FKeyOfUid.erase(uid);
     TTaskIdentity taken = std::move(entry->second);
     FEntries.erase(entry);
+    FWritten.erase(AKey);
     return taken;
 }
 
@@ -104,6 +106,7 @@ void TTaskIdentities::Adopt(TIdentityFile AFile)
 
     FEntries.clear();
     FKeyOfUid.clear();
+    FWritten.clear();
     for (int row = 0; row < FModel.Count(); ++row)
         Put(FModel.KeyAt(row), std::move(matched.Listed[static_cast<std::size_t>(row)]));
     FUnlisted = std::move(matched.Unlisted);
@@ -157,6 +160,7 @@ void TTaskIdentities::SetTodo(TTaskKey AKey, TVTodo ATodo)
         entry = &FEntries.at(AKey);
     }
     entry->Todo = std::move(ATodo);
+    FWritten.erase(AKey);
     Bump();
 }
 
@@ -168,7 +172,10 @@ std::optional<std::string> TTaskIdentities::Property(TTaskKey AKey, std::string_
 
 void TTaskIdentities::SetProperty(TTaskKey AKey, std::string_view AName, std::optional<std::string> AValue)
 {
-    if (TTaskIdentity* entry = Entry(AKey); entry && SetPropertyIn(entry->Other, AName, AValue)) Bump();
+    if (TTaskIdentity* entry = Entry(AKey); entry && SetPropertyIn(entry->Other, AName, AValue)) {
+        FWritten.erase(AKey);
+        Bump();
+    }
 }
 
 std::optional<std::string> TTaskIdentities::FileProperty(std::string_view AName) const
@@ -202,21 +209,35 @@ void TTaskIdentities::ForgetTombstone(std::string_view AUid)
 
 std::string TTaskIdentities::Text() const
 {
-    TIdentityFile file;
-    file.Listed.reserve(static_cast<std::size_t>(FModel.Count()));
+    std::vector<std::string_view> listed;
+    listed.reserve(static_cast<std::size_t>(FModel.Count()));
     for (int row = 0; row < FModel.Count(); ++row) {
         const TTaskView task = FModel.At(row);
-        TTaskIdentity identity = *Entry(task.Key());
-        identity.Record = task.Fields();
-        file.Listed.push_back(std::move(identity));
+        listed.push_back(WrittenEntry(task.Key(), task.Fields()));
     }
-    file.Unlisted = FUnlisted;
-    file.Other = FFileLines;
+    if (FWritten.size() > listed.size() + kWrittenSlack)
+        std::erase_if(FWritten, [this](const auto& AWritten) { return !FEntries.contains(AWritten.first); });
+    TContentLines other = FFileLines;
     for (const TTaskTombstone& tombstone : FTombstones) {
         const TContentLines lines = TombstoneLines(tombstone);
-        file.Other.insert(file.Other.end(), lines.begin(), lines.end());
+        other.insert(other.end(), lines.begin(), lines.end());
     }
-    return WriteIdentityFile(file);
+    return WriteIdentityFile(listed, FUnlisted, other);
+}
+
+// An entry is written again only when it or its row's values changed: with
+// many tasks, writing every entry anew for each save held the window.
+const std::string& TTaskIdentities::WrittenEntry(TTaskKey AKey, TTaskFields ARecord) const
+{
+    const auto written = FWritten.find(AKey);
+    if (written != FWritten.end() && written->second.Record == ARecord) return written->second.Text;
+    TTaskIdentity identity = *Entry(AKey);
+    identity.Record = std::move(ARecord);
+    std::string text = ListedEntryText(identity);
+    TWritten& kept = FWritten[AKey];
+    kept.Record = std::move(identity.Record);
+    kept.Text = std::move(text);
+    return kept.Text;
 }
 
 void TTaskIdentities::TasksChanging(const TTaskListChange& AChange) noexcept
@@ -233,6 +254,7 @@ void TTaskIdentities::TasksChanged(const TTaskListChange& AChange) noexcept
         FEntries.clear();
         FKeyOfUid.clear();
         FRemoved.clear();
+        FWritten.clear();
         break;
     default: break;
     }

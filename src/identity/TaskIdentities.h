@@ -107,4 +107,12 @@ private:
     TContentLines FFileLines; // the file's properties and components this build does not read
     mutable std::uint64_t FRevision = 0;
     std::function<void()> FChanged;
+    // Each row's entry as last written, with the row's values it was written with.
+    struct TWritten {
+        TTaskFields Record;
+        std::string Text;
+    };
+    static constexpr std::size_t kWrittenSlack = 1024;
+    const std::string& WrittenEntry(TTaskKey AKey, TTaskFields ARecord) const;
+    mutable std::unordered_map<TTaskKey, TWritten> FWritten;
 };
