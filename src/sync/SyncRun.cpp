@@ -217,6 +217,7 @@ void TSyncRun::Written(const TWriteStep& AStep, int AAttempt, const TWriteResult
             FLocal.ForgetTombstone(AStep.Uid);
         } else {
             FLocal.Remember(AStep.Uid, {AResult.Href, AResult.ETag, AStep.Todo});
+            FCreated = FCreated || AStep.Kind == TWriteStep::TKind::PutNew;
             if (AResult.ETag.isEmpty()) FUnknownETags[AResult.Href] = AStep.Uid;
         }
         break;
@@ -301,7 +302,14 @@ void TSyncRun::Finish()
     if (FEnded) return;
     FEnded = true;
     if (FReport.Outcome == TSyncOutcome::Completed && FReport.Error) FReport.Outcome = TSyncOutcome::Failed;
-    if (FReport.Outcome == TSyncOutcome::Completed) FLocal.SetMark(FList.Mark);
+    if (FReport.Outcome == TSyncOutcome::Completed) {
+        // An item made after the token and deleted before the next listing
+        // may be left out of the changes since it (Xandikos does): after
+        // making items, the next run lists every member once.
+        TSyncMark mark = FList.Mark;
+        if (FCreated) mark.SyncToken.clear();
+        FLocal.SetMark(mark);
+    }
     Log(FReport.Outcome == TSyncOutcome::Completed ? TCalDavLogLevel::Information : TCalDavLogLevel::Warning,
         QStringLiteral("Синхронизация: ") + DescribeSyncReport(FReport, FClient.Collection().host()));
     if (FHooks.Done) FHooks.Done(FReport);

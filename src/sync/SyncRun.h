@@ -56,5 +56,6 @@ private:
     int FPending = 0;                           // writes (and their refetches) under way
     std::map<QString, std::string> FUnknownETags; // written items whose ETag the server did not say
     TSyncReport FReport;
+    bool FCreated = false; // items were made on the server
     bool FEnded = false;
 };

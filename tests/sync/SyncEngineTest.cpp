@@ -365,6 +365,7 @@ TEST_F(TSyncTest, RandomizedEditsOfThreeClientsLoseNothing)
     std::vector<bool> online(machines.size(), true);
     std::set<std::u16string> live;       // every text written and not replaced by a user who saw it
     int counter = 0;
+    int conflicts = 0;
     auto pick = [&](int ACount) { return static_cast<int>(random() % static_cast<unsigned>(ACount)); };
     auto token = [&](std::size_t AMachine) {
         return QString::fromStdString("m" + std::to_string(AMachine) + "-" + std::to_string(++counter)).toStdU16String();
@@ -376,7 +377,7 @@ TEST_F(TSyncTest, RandomizedEditsOfThreeClientsLoseNothing)
         live.erase(text);
     };
 
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         const std::size_t who = static_cast<std::size_t>(pick(3));
         TSyncMachine& machine = *machines[who];
         TMemorySyncLocal& local = machine.Local();
@@ -416,6 +417,7 @@ TEST_F(TSyncTest, RandomizedEditsOfThreeClientsLoseNothing)
             machine.Connect(online[who] ? FUrl : deadUrl);
         } else {
             const TSyncReport report = machine.Sync();
+            conflicts += report.Conflicts;
             EXPECT_EQ(report.Outcome, online[who] ? TSyncOutcome::Completed : TSyncOutcome::Failed)
                 << "round " << round << ": " << DescribeSyncReport(report).toStdString();
         }
@@ -436,7 +438,8 @@ TEST_F(TSyncTest, RandomizedEditsOfThreeClientsLoseNothing)
         shown.insert(title);
     }
     for (const std::u16string& text : live) EXPECT_TRUE(shown.contains(text)) << Utf8(text) << " was lost";
-    std::printf("%zu tasks, %zu live texts\n", first.size(), live.size());
+    std::printf("%zu tasks, %zu live texts, %d conflict copies\n", first.size(), live.size(), conflicts);
+    EXPECT_GT(conflicts, 0) << "the run should meet conflicts to be worth its time";
 }
 
 } // namespace
