@@ -27,6 +27,9 @@ struct TLocalEntry {
     // or cancelled elsewhere).
     std::optional<TTaskFields> Fields;
     std::optional<TSyncState> State; // none: never on the server
+    // The VTODO known for a task never synced (an imported one): what the
+    // task list does not show of it goes to the server with it.
+    TVTodo Known;
 };
 
 // A synced task deleted here, until the server's copy is deleted too.

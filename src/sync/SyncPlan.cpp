@@ -80,6 +80,17 @@ TTaskPlan PlanCompletedRemotely(const TPlanInput& AInput, const std::optional<TT
     return plan;
 }
 
+// The VTODO a write starts from, so what the list does not show goes out as
+// it came: the server's version, else the last synced one, else the one an
+// import brought.
+const TVTodo* LastKnown(const TPlanInput& AInput, const std::optional<TSyncState>& AState)
+{
+    if (AInput.Remote.Kind == TKind::Changed) return &AInput.Remote.Todo;
+    if (AState && !AState->Base.Empty()) return &AState->Base;
+    if (AInput.Entry && !AInput.Entry->Known.Empty()) return &AInput.Entry->Known;
+    return nullptr;
+}
+
 } // namespace
 
 bool HasLocalChange(const TLocalEntry& AEntry)
@@ -96,7 +107,7 @@ TTaskPlan PlanTask(const TPlanInput& AInput)
 
     const std::optional<TSyncState> state = StateOf(AInput);
     std::optional<TTaskFields> base;
-    if (state) {
+    if (state && !state->Base.Empty()) {
         const TTodoReading reading = ReadTodo(state->Base);
         if (reading.Listed) base = reading.Fields;
     }
@@ -137,8 +148,7 @@ TTaskPlan PlanTask(const TPlanInput& AInput)
     }
 
     if (merge.Remote == TSideChange::Write) {
-        const TVTodo* lastKnown = remote.Kind == TKind::Changed ? &remote.Todo : state ? &state->Base : nullptr;
-        TVTodo todo = WriteTodo(*merge.Merged, lastKnown, AInput.Uid);
+        TVTodo todo = WriteTodo(*merge.Merged, LastKnown(AInput, state), AInput.Uid);
         if (remoteHere)
             plan.Writes.push_back({TWriteStep::TKind::PutUpdate, AInput.Uid, href, etag, std::move(todo)});
         else

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 
 #include "caldav/DavHref.h"
+#include "ical/CalendarText.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,35 @@ TEST_F(TSyncTest, AlarmRecurrenceAndEmojiRoundTrip)
     EXPECT_EQ(FPeer->Summary("rich").Output, "Позвонить 📞\n");
     Synced(*FB);
     EXPECT_EQ(SortedFields(FA->Local()), SortedFields(FB->Local()));
+}
+
+// A task completed by another client leaves the list here and is kept as it
+// is, never sent back as new; one edited here meanwhile stays, as a task of
+// its own.
+TEST_F(TSyncTest, TaskCompletedElsewhereLeavesTheList)
+{
+    const std::string done = FA->Local().Add(Task(u"Сделано"));
+    const std::string edited = FA->Local().Add(Task(u"Сделано, но правлено"));
+    Synced(*FA);
+    Synced(*FB);
+    for (const std::string& uid : {done, edited}) {
+        const TSyncState state = *FA->Local().Task(uid)->State;
+        std::string text = WriteCalendar({state.Base});
+        text.insert(text.find("END:VTODO"), "STATUS:COMPLETED\r\n");
+        ASSERT_EQ(Raw("PUT", state.Href.toStdString(), text).Status / 100, 2);
+    }
+    Describe(u"правка")(FA->Local(), edited);
+
+    const TSyncReport report = Synced(*FA);
+    EXPECT_EQ(report.Received, 2);
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {{u"Сделано, но правлено", u"правка"}};
+    EXPECT_EQ(Texts(FA->Local()), expected);
+    ASSERT_NE(FA->Local().Task(done), nullptr);
+    EXPECT_FALSE(FA->Local().Task(done)->Fields);
+    Synced(*FB);
+    Synced(*FA);
+    EXPECT_EQ(Texts(FB->Local()), expected);
+    EXPECT_EQ(ServerCount(), 3);
 }
 
 // Three clients edit, delete and go offline at random; after the final
