@@ -47,6 +47,10 @@ struct [[nodiscard]] TTaskSaveResult : TReplaceResult {
     std::string ConflictCopyPath;
     std::string EmergencyPath; // the copy written or tried; empty when none was needed
     int EmergencyErrno = 0;
+    // The task file was written, but the identities' side file was not: the
+    // next save writes it again.
+    int IdentitiesErrno = 0;
+    std::string IdentitiesPath;
     bool Saved() const { return Ok(); }
     // The tasks are on disk: in their file or in the emergency copy.
     bool Kept() const { return Saved() || (!EmergencyPath.empty() && EmergencyErrno == 0); }

@@ -42,9 +42,9 @@ TTaskSaving::TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow) : FProgram
     FTimer.setSingleShot(true);
     FTimer.setInterval(kDelayMs);
     connect(&FTimer, &QTimer::timeout, this, &TTaskSaving::StartWrite);
-    const auto write = [this](std::string_view AText, bool AEmergencyCopy) {
+    const auto write = [this](std::string_view AText, std::string_view AIdentities, bool AEmergencyCopy) {
         try {
-            return FProgram.WriteTasksText(AText, AEmergencyCopy);
+            return FProgram.WriteTasksText(AText, AEmergencyCopy, AIdentities);
         } catch (const std::bad_alloc&) {
             return OutOfMemory();
         }
@@ -54,6 +54,11 @@ TTaskSaving::TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow) : FProgram
     };
     FWriter = std::make_unique<TTaskWriter>(write, written);
     if (TTaskListModel* tasks = FProgram.TaskModel()) tasks->AddObserver(*this);
+    // State only the side file holds (a sync's, a reminder's) is saved as a change is.
+    if (TTaskIdentities* identities = FProgram.Identities())
+        identities->SetChanged([this] {
+            if (!FTimer.isActive()) FTimer.start();
+        });
     // The file holds the list as it was read, unless it had to be repaired:
     // then it is written in order soon, as after a change.
     if (!FProgram.LoadReport().Repaired) FFileRevision = Revision();
@@ -64,13 +69,16 @@ TTaskSaving::~TTaskSaving()
 {
     FTimer.stop();
     if (TTaskListModel* tasks = FProgram.TaskModel()) tasks->RemoveObserver(*this);
+    if (TTaskIdentities* identities = FProgram.Identities()) identities->SetChanged({});
     FWriter.reset();
 }
 
 std::uint64_t TTaskSaving::Revision() const
 {
+    // Both only go up, so their sum changes whenever either does.
     const TTaskListModel* tasks = FProgram.TaskModel();
-    return tasks ? tasks->Revision() : 0;
+    const TTaskIdentities* identities = FProgram.Identities();
+    return (tasks ? tasks->Revision() : 0) + (identities ? identities->Revision() : 0);
 }
 
 bool TTaskSaving::Unsaved() const
@@ -91,14 +99,16 @@ void TTaskSaving::StartWrite()
         return;
     }
     TTaskFileSnapshot text;
+    std::string identities;
     try {
         text = FProgram.TasksSnapshot(); // on this thread
+        identities = FProgram.IdentitiesText();
     } catch (const std::bad_alloc&) {
         AskAfterFailure(OutOfMemory());
         return;
     }
     FHandedRevision = Revision();
-    FWriter->Write(std::move(text), *FHandedRevision);
+    FWriter->Write(std::move(text), *FHandedRevision, true, std::move(identities));
 }
 
 void TTaskSaving::CollectWrites()
@@ -125,7 +135,7 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
 TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
     FHandedRevision = Revision();
-    FWriter->Write(FProgram.TasksSnapshot(), *FHandedRevision, AEmergencyCopy);
+    FWriter->Write(FProgram.TasksSnapshot(), *FHandedRevision, AEmergencyCopy, FProgram.IdentitiesText());
     FWriter->Wait();
     TTaskSaveResult last;
     for (const TTaskWriter::TDone& done : FWriter->TakeDone()) {

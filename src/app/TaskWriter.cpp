@@ -17,11 +17,12 @@ TTaskWriter::~TTaskWriter()
     FThread.join();
 }
 
-void TTaskWriter::Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy)
+void TTaskWriter::Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy,
+                        std::string AIdentities)
 {
     {
         const std::lock_guard lock(FLock);
-        FWaiting = TJob{std::move(ASnapshot), ARevision, AEmergencyCopy};
+        FWaiting = TJob{std::move(ASnapshot), ARevision, AEmergencyCopy, std::move(AIdentities)};
     }
     FWake.notify_all();
 }
@@ -56,7 +57,7 @@ void TTaskWriter::Run()
         const std::function<void(std::string_view)> beforeWrite = FBeforeWrite;
         lock.unlock();
         if (beforeWrite) beforeWrite(job.Snapshot.Text());
-        TDone done{FWrite(job.Snapshot.Text(), job.EmergencyCopy), job.Revision};
+        TDone done{FWrite(job.Snapshot.Text(), job.Identities, job.EmergencyCopy), job.Revision};
         job = {}; // the text goes back before the owner hears of it
         lock.lock();
         FDone.push_back(std::move(done));

@@ -20,7 +20,8 @@ class TTaskWriter {
 public:
     // Writes one text; AEmergencyCopy: the emergency copy takes the tasks
     // when the file cannot. Runs on the writer's thread.
-    using TWrite = std::function<TTaskSaveResult(std::string_view AText, bool AEmergencyCopy)>;
+    // AIdentities: the side file's text, written after the task file (empty: none).
+    using TWrite = std::function<TTaskSaveResult(std::string_view AText, std::string_view AIdentities, bool AEmergencyCopy)>;
 
     struct TDone {
         TTaskSaveResult Report;
@@ -35,7 +36,8 @@ public:
     TTaskWriter(const TTaskWriter&) = delete;
     TTaskWriter& operator=(const TTaskWriter&) = delete;
 
-    void Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy = true);
+    void Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy = true,
+               std::string AIdentities = {});
     // Blocks until every text handed over is written and its owner told.
     void Wait();
     // The writes done since the last call, in the order they were done.
@@ -50,6 +52,7 @@ private:
         TTaskFileSnapshot Snapshot; // held until written: its text cannot change meanwhile
         std::uint64_t Revision = 0;
         bool EmergencyCopy = true;
+        std::string Identities;
     };
 
     void Run();

@@ -1,8 +1,11 @@
 #include "app/zmProgramTasks.h"
 
+#include "ical/IdentityFileText.h"
 #include "platform/AnsiText.h"
+#include "platform/FileStore.h"
 #include "platform/NeverRaises.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -12,10 +15,12 @@ void TZMProgramTasks::InitObjects()
 {
     TZMProgram::InitObjects();
     FTasks = std::make_unique<TTaskListModel>();
+    FIdentities = std::make_unique<TTaskIdentities>(*FTasks);
 }
 
 void TZMProgramTasks::DoneObjects()
 {
+    FIdentities.reset();
     if (const std::unique_ptr<TTaskListModel> tasks = std::exchange(FTasks, nullptr)) {
         try {
             tasks->Dispose();
@@ -50,12 +55,26 @@ void TZMProgramTasks::LoadTasks()
         FLoadReport = FTaskFile.Load(AList);
     });
     LogLoadReport();
+    LoadIdentities();
+}
+
+void TZMProgramTasks::LoadIdentities()
+{
+    // Without the task file's records there is nothing to match: the side
+    // file stays as it is, as the task file does.
+    if (!FIdentities || FLoadReport.Errno) return;
+    TFileBytes bytes;
+    const TReadResult read = ReadWholeFile(TTaskIdentities::FilePath, bytes);
+    if (!read.Ok() && read.Errno != ENOENT)
+        Report(ltWarning, u"Файл идентификаторов заданий \"%s\" не прочитан: %s; задания получат новые",
+               {Utf8ToWide(FullPath(TTaskIdentities::FilePath)), Utf8ToWide(ErrnoText(read.Errno))});
+    FIdentities->Adopt(ReadIdentityFile(read.Ok() ? bytes.View() : std::string_view()));
 }
 
 bool TZMProgramTasks::SaveTasks()
 {
     if (!FTasks) return false;
-    const TTaskSaveResult report = WriteTasksText(TasksSnapshot().Text());
+    const TTaskSaveResult report = WriteTasksText(TasksSnapshot().Text(), true, IdentitiesText());
     LogSaveReport(report);
     return report.Saved();
 }
@@ -65,15 +84,26 @@ TTaskFileSnapshot TZMProgramTasks::TasksSnapshot()
     return FTasks ? FTaskFile.Snapshot(FTasks->List()) : TTaskFileSnapshot();
 }
 
+std::string TZMProgramTasks::IdentitiesText() const
+{
+    return FIdentities && !FLoadReport.Errno ? FIdentities->Text() : std::string();
+}
+
 std::string TZMProgramTasks::TasksText() const
 {
     return FTasks ? TTaskFile::BuildText(FTasks->List(), FTaskFile.Unloaded()) : std::string();
 }
 
-TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy)
+TTaskSaveResult TZMProgramTasks::WriteTasksText(std::string_view AText, bool AEmergencyCopy,
+                                                std::string_view AIdentities)
 {
     const std::lock_guard lock(FFileLock);
     TTaskSaveResult report = FTaskFile.SaveText(AText);
+    if (report.Saved() && !AIdentities.empty()) {
+        const TReplaceResult side = ReplaceFileContents(TTaskIdentities::FilePath, AIdentities);
+        report.IdentitiesErrno = side.Errno;
+        report.IdentitiesPath = side.ErrorPath;
+    }
     if (report.Saved() || !AEmergencyCopy) return report;
     report.EmergencyErrno = FEmergencyCopy.Write(AText);
     report.EmergencyPath = FEmergencyCopy.Path();
@@ -130,6 +160,10 @@ void TZMProgramTasks::LogSaveReport(const TTaskSaveResult& AReport)
             Report(ltWarning, u"Задания записаны в аварийную копию \"%s\"", {Utf8ToWide(FullPath(AReport.EmergencyPath))});
         return;
     }
+    if (AReport.IdentitiesErrno)
+        Report(ltWarning, u"Файл идентификаторов заданий \"%s\" не записан: %s; запись будет повторена",
+               {Utf8ToWide(FullPath(AReport.IdentitiesPath.empty() ? TTaskIdentities::FilePath : AReport.IdentitiesPath)),
+                Utf8ToWide(ErrnoText(AReport.IdentitiesErrno))});
     if (!AReport.ConflictCopyPath.empty())
         Report(ltWarning, u"Файл заданий \"%s\" был изменён другой программой; та версия сохранена в \"%s\"",
                {path, Utf8ToWide(FullPath(AReport.ConflictCopyPath))});

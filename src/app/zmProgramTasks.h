@@ -4,6 +4,7 @@
 #include "app/EmergencyCopy.h"
 #include "app/TaskFile.h"
 #include "core/zmProgram.h"
+#include "identity/TaskIdentities.h"
 #include "tasklist/TaskListModel.h"
 
 #include <cstdint>
@@ -21,7 +22,10 @@ public:
     // The door to the tasks: every change of the list goes through its
     // operations, which record and announce it. None after DoneObjects.
     TTaskListModel* TaskModel() const { return FTasks.get(); }
-    // Reads the task file into the list. What the user must be told is kept
+    // The tasks' identities (UIDs, last VTODOs, later state), kept in the
+    // side file beside the task file. None after DoneObjects.
+    TTaskIdentities* Identities() const { return FIdentities.get(); }
+    // Reads the task file into the list, then the side file's identities. What the user must be told is kept
     // as LoadReport and goes to the log.
     void LoadTasks();
     const TTaskLoadReport& LoadReport() const { return FLoadReport; }
@@ -35,10 +39,15 @@ public:
     // as it is while it is held; tasks unchanged since the last one are
     // copied, not encoded again) ...
     TTaskFileSnapshot TasksSnapshot();
+    // ... and the side file's text (empty: none) ...
+    std::string IdentitiesText() const;
     // ... written to the task file, or, when AEmergencyCopy and the file
-    // cannot be written, to the emergency copy. Any thread, nothing logged;
-    // a second save waits for the one under way.
-    TTaskSaveResult WriteTasksText(std::string_view AText, bool AEmergencyCopy = true);
+    // cannot be written, to the emergency copy; the side file after a task
+    // file written (a failure there fails nothing: the next save writes it
+    // again). Any thread, nothing logged; a second save waits for the one
+    // under way.
+    TTaskSaveResult WriteTasksText(std::string_view AText, bool AEmergencyCopy = true,
+                                   std::string_view AIdentities = {});
     // The file's text of the tasks as they are now, made afresh.
     std::string TasksText() const;
     // The log lines of a save (the user-interface thread).
@@ -62,9 +71,12 @@ protected:
 
     // The user's tasks, in list order, behind their door.
     std::unique_ptr<TTaskListModel> FTasks;
+    std::unique_ptr<TTaskIdentities> FIdentities; // watches FTasks, so it goes first
 
 private:
     void LogLoadReport();
+    // The side file's identities for the rows just loaded.
+    void LoadIdentities();
     // A log call never throws: a save that failed is still answered.
     void Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept;
 

@@ -57,3 +57,18 @@ std::string LineOf(icalproperty* AProperty)
     const TContentLines lines = UnfoldContentLines(TakeIcalText(icalproperty_as_ical_string_r(AProperty)));
     return lines.empty() ? std::string() : lines.front();
 }
+
+std::string XPropertyLine(std::string_view AName, const std::string& AValue)
+{
+    const TIcalPropertyPtr property(icalproperty_new_x(AValue.c_str()));
+    icalproperty_set_x_name(property.get(), std::string(AName).c_str());
+    return LineOf(property.get());
+}
+
+std::string XPropertyValue(std::string_view ALine)
+{
+    const TIcalPropertyPtr property = ParseProperty(ALine);
+    icalvalue* value = property ? icalproperty_get_value(property.get()) : nullptr;
+    const char* text = value && icalvalue_isa(value) == ICAL_X_VALUE ? icalvalue_get_x(value) : nullptr;
+    return text ? text : "";
+}

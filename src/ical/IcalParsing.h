@@ -11,3 +11,8 @@ TIcalComponentPtr ParseComponent(const TContentLines& ALines, std::size_t AFirst
 TIcalPropertyPtr ParseProperty(std::string_view ALine);
 // A property as libical writes it, as one unfolded content line.
 std::string LineOf(icalproperty* AProperty);
+
+// An X- property line (AName: its name) holding AValue as libical writes
+// text, and the value of such a line read back; empty for what is none.
+std::string XPropertyLine(std::string_view AName, const std::string& AValue);
+std::string XPropertyValue(std::string_view ALine);

@@ -20,21 +20,6 @@ inline constexpr std::string_view kEnd = "X-ZM-RECORD-END";
 
 // ---- values -----------------------------------------------------------------
 
-std::string XLine(std::string_view AName, const std::string& AValue)
-{
-    const TIcalPropertyPtr property(icalproperty_new_x(AValue.c_str()));
-    icalproperty_set_x_name(property.get(), std::string(AName).c_str());
-    return LineOf(property.get());
-}
-
-std::string XValue(std::string_view ALine)
-{
-    const TIcalPropertyPtr property = ParseProperty(ALine);
-    icalvalue* value = property ? icalproperty_get_value(property.get()) : nullptr;
-    const char* text = value && icalvalue_isa(value) == ICAL_X_VALUE ? icalvalue_get_x(value) : nullptr;
-    return text ? text : "";
-}
-
 std::string DateText(TDateTime AValue)
 {
     const TDateTimeParts parts = DecodeDateTime(AValue);
@@ -64,12 +49,12 @@ TDateTime DateOf(const std::string& AText)
 bool ReadRecordLine(std::string_view ALine, TTaskFields& ARecord)
 {
     const std::string_view name = LineName(ALine);
-    const auto text = [&] { return Utf8ToWide(XValue(ALine)); };
+    const auto text = [&] { return Utf8ToWide(XPropertyValue(ALine)); };
     if (SameNameIgnoringCase(name, kName)) ARecord.Name = text();
     else if (SameNameIgnoringCase(name, kTitle)) ARecord.Title = text();
     else if (SameNameIgnoringCase(name, kDescription)) ARecord.Description = text();
-    else if (SameNameIgnoringCase(name, kStart)) ARecord.DateTimeStart = DateOf(XValue(ALine));
-    else if (SameNameIgnoringCase(name, kEnd)) ARecord.DateTimeEnd = DateOf(XValue(ALine));
+    else if (SameNameIgnoringCase(name, kStart)) ARecord.DateTimeStart = DateOf(XPropertyValue(ALine));
+    else if (SameNameIgnoringCase(name, kEnd)) ARecord.DateTimeEnd = DateOf(XPropertyValue(ALine));
     else return false;
     return true;
 }
@@ -119,10 +104,10 @@ void AppendLines(std::string& AOut, const TContentLines& ALines)
 void AppendRecord(std::string& AOut, const TTaskFields& ARecord)
 {
     const auto text = [&](std::string_view AName, const std::u16string& AValue) {
-        if (!AValue.empty()) AppendFoldedLine(AOut, XLine(AName, WideToUtf8(AValue)));
+        if (!AValue.empty()) AppendFoldedLine(AOut, XPropertyLine(AName, WideToUtf8(AValue)));
     };
     const auto date = [&](std::string_view AName, TDateTime AValue) {
-        if (AValue) AppendFoldedLine(AOut, XLine(AName, DateText(AValue)));
+        if (AValue) AppendFoldedLine(AOut, XPropertyLine(AName, DateText(AValue)));
     };
     text(kName, ARecord.Name);
     text(kTitle, ARecord.Title);

@@ -167,6 +167,23 @@ private slots:
         QCOMPARE(TMessageBox::Recorded(), QStringList());
     }
 
+    // State only the identities' side file holds is saved like a change of
+    // the list, after the task file, without an exit.
+    void identitiesOnlyChangeReachesTheSideFile()
+    {
+        fs::create_directory("DataBase");
+        WriteBytes(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        TZMProgramTasks& program = *window->Program();
+        program.Identities()->SetProperty(program.TaskAt(1).Key(), "X-ZM-ANNOUNCED-START", "20261215T093000");
+        QVERIFY(window->Saving()->Unsaved());
+        const std::string expected = program.IdentitiesText();
+        QTRY_COMPARE_WITH_TIMEOUT(ReadBytes(TTaskIdentities::FilePath), expected, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs);
+        QCOMPARE(ReadBytes(kTaskFile), program.TasksText());
+    }
+
     // The door records every change itself: a change through any of its
     // operations, with no window command around it, is in the file once the
     // window closes, however soon after the change.

@@ -42,7 +42,7 @@ protected:
     // A writer that keeps what it wrote; the first write waits for Release.
     TTaskWriter::TWrite Keeping()
     {
-        return [this](std::string_view AText, bool) {
+        return [this](std::string_view AText, std::string_view, bool) {
             std::unique_lock lock(FLock);
             FInFirst = FWritten.empty();
             FChanged.notify_all();

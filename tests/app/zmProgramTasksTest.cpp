@@ -240,4 +240,37 @@ TEST_F(ZMProgramTasksTest, BackupThatCannotBeKeptIsLoggedWithItsPath)
                                            Utf8ToWide(ErrnoText(EISDIR))}));
 }
 
+TEST_F(ZMProgramTasksTest, IdentitiesSurviveFromOneRunToTheNextAndTheirFileNeverFailsTheTaskSave)
+{
+    AddTask(*FProgram, u"a");
+    AddTask(*FProgram, u"b");
+    TTaskIdentities& ids = *FProgram->Identities();
+    const std::string first = ids.UidOf(FProgram->TaskAt(0).Key());
+    ids.SetProperty(FProgram->TaskAt(1).Key(), "X-ZM-ETAG", "\"7\"");
+    // Something in the side file's place: the task file is still written.
+    fs::create_directories(TTaskIdentities::FilePath);
+    ASSERT_TRUE(FProgram->SaveTasks());
+    EXPECT_EQ(FProgram->Messages.back().Type, ltWarning);
+    EXPECT_NE(FProgram->Messages.back().Text.find(u"идентификаторов"), std::u16string::npos);
+    fs::remove(TTaskIdentities::FilePath);
+    ASSERT_TRUE(FProgram->SaveTasks()); // and the next save writes it
+
+    TProgramHandle next;
+    FProgram.reset();
+    next = StartProgram();
+    next->LoadTasks();
+    ASSERT_EQ(next->TaskCount(), 2);
+    EXPECT_EQ(next->Identities()->UidOf(next->TaskAt(0).Key()), first);
+    EXPECT_EQ(next->Identities()->Property(next->TaskAt(1).Key(), "X-ZM-ETAG"), "\"7\"");
+
+    // A damaged side file: the tasks are all there, with new identities, and no word about it.
+    next.reset();
+    WriteBytes(TTaskIdentities::FilePath, "BEGIN:VCALENDAR\r\nX-ZM-IDENTITIES:1\r\nBEGIN:X-ZM-TASK\r\n\x01\xff");
+    next = StartProgram();
+    next->LoadTasks();
+    ASSERT_EQ(next->TaskCount(), 2);
+    EXPECT_NE(next->Identities()->UidOf(next->TaskAt(0).Key()), first);
+    EXPECT_TRUE(next->Messages.empty());
+}
+
 } // namespace
