@@ -91,6 +91,24 @@ const TVTodo* LastKnown(const TPlanInput& AInput, const std::optional<TSyncState
     return nullptr;
 }
 
+// A task deleted here whose last synced version is not known (the registry
+// keeps only where it was): deleted there while the server still has what
+// this side saw, brought back when someone changed it since.
+TTaskPlan PlanBareTombstone(const TPlanInput& AInput)
+{
+    TTaskPlan plan;
+    const TSyncState& state = AInput.Tombstone->State;
+    switch (AInput.Remote.Kind) {
+    case TKind::Unchanged: plan.Writes.push_back({TWriteStep::TKind::Remove, AInput.Uid, state.Href, state.ETag, {}}); break;
+    case TKind::Removed: plan.Local.push_back(Gone(AInput.Uid)); break;
+    case TKind::Changed:
+        plan.Local.push_back(Listed(AInput.Uid, ReadTodo(AInput.Remote.Todo).Fields, StateOfRemote(AInput.Remote)));
+        ++plan.Received;
+        break;
+    }
+    return plan;
+}
+
 } // namespace
 
 bool HasLocalChange(const TLocalEntry& AEntry)
@@ -104,6 +122,9 @@ bool HasLocalChange(const TLocalEntry& AEntry)
 TTaskPlan PlanTask(const TPlanInput& AInput)
 {
     if (AInput.Entry && !AInput.Entry->Fields) return PlanUnlisted(AInput);
+    if (!AInput.Entry && AInput.Tombstone && AInput.Tombstone->State.Base.Empty() &&
+        !(AInput.Remote.Kind == TKind::Changed && !ReadTodo(AInput.Remote.Todo).Listed))
+        return PlanBareTombstone(AInput);
 
     const std::optional<TSyncState> state = StateOf(AInput);
     std::optional<TTaskFields> base;

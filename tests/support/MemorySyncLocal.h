@@ -36,7 +36,8 @@ public:
     {
         const auto found = std::find_if(FTasks.begin(), FTasks.end(), [&](const TTask& ATask) { return ATask.Uid == AUid && ATask.Fields; });
         if (found == FTasks.end()) return false;
-        if (found->State) FTombstones[AUid] = *found->State;
+        // As the registry: a tombstone keeps where the task was, not its last VTODO.
+        if (found->State) FTombstones[AUid] = {found->State->Href, found->State->ETag, {}};
         FTasks.erase(found);
         return true;
     }
@@ -109,7 +110,7 @@ public:
     void Remember(const std::string& AUid, const TSyncState& AState) override
     {
         if (TTask* task = Any(AUid)) task->State = AState;
-        else if (FTombstones.contains(AUid)) FTombstones[AUid] = AState;
+        else if (FTombstones.contains(AUid)) FTombstones[AUid] = {AState.Href, AState.ETag, {}};
     }
     void ForgetTombstone(const std::string& AUid) override { FTombstones.erase(AUid); }
     void SetMark(const TSyncMark& AMark) override { FMark = AMark; }
