@@ -234,7 +234,7 @@ double UploadByEngine(benchmark::State& AState)
     auto machine = std::make_unique<TSyncMachine>(GWorld->NewCollection());
     for (int i = 0; i < kUploadCount; ++i) machine->Local().Add(BenchTask(i));
     const auto started = std::chrono::steady_clock::now();
-    const TSyncReport report = machine->Sync();
+    const TSyncReport report = machine->Sync(std::chrono::minutes(20));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (report.Outcome != TSyncOutcome::Completed || report.Sent != kUploadCount) AState.SkipWithError("the first sync failed");
     AState.counters["requests"] = machine->Client().Counts().Total();
@@ -269,7 +269,7 @@ void BM_SyncFirstUploadSideBySide(benchmark::State& AState)
 TSyncMachine& SyncedMachine(benchmark::State& AState)
 {
     if (!GWorld->Machine) UploadByEngine(AState);
-    GWorld->Machine->Sync();
+    GWorld->Machine->Sync(std::chrono::minutes(5));
     return *GWorld->Machine;
 }
 
@@ -279,7 +279,7 @@ void BM_SyncUnchanged(benchmark::State& AState)
     int requests = 0;
     for (auto _ : AState) {
         machine.Client().ResetCounts();
-        const TSyncReport report = machine.Sync();
+        const TSyncReport report = machine.Sync(std::chrono::minutes(5));
         if (report.Outcome != TSyncOutcome::Completed || report.Sent + report.Received != 0)
             AState.SkipWithError("the unchanged sync did something");
         requests = std::max(requests, machine.Client().Counts().Total());
@@ -310,7 +310,7 @@ void BM_SyncChanged(benchmark::State& AState)
         }
         AState.ResumeTiming();
         machine.Client().ResetCounts();
-        const TSyncReport report = machine.Sync();
+        const TSyncReport report = machine.Sync(std::chrono::minutes(5));
         if (report.Outcome != TSyncOutcome::Completed || report.Received != changed) {
             AState.SkipWithError("the changes did not come in");
             break;

@@ -5,6 +5,7 @@
 #include "ModalResult.h"
 #include "SpeedButton.h"
 #include "TaskItemModel.h"
+#include "WindowSync.h"
 #include "fmTask.h"
 #include "unAbout.h"
 
@@ -194,6 +195,7 @@ void TfmMain::DoCreate(TProgramStart AStart)
     SetItemIndex(0); // none in an empty list
     ListBox1->setFocus();
     FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
+    if (FProgram->Identities()) FSync = new TWindowSync(*this, *FProgram, *miTask);
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
 }
@@ -246,6 +248,8 @@ void TfmMain::DoDestroy() noexcept
         qWarning("Tasks not saved: %s", error.what());
     }
     try {
+        delete FSync; // stops syncing before the tasks and their saving go
+        FSync = nullptr;
         FSaving.reset();
         // The commands stop following the list before the window's parts go.
         if (FTaskItems) FTaskItems->disconnect(this);

@@ -22,6 +22,7 @@ class QMenu;
 class QMenuBar;
 class QToolButton;
 class TTaskItemModel;
+class TWindowSync;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
 
     TZMProgramTasks* Program() const { return FProgram.get(); }
     TTaskSaving* Saving() const { return FSaving.get(); }
+    // The sync's menu items, status line and timing.
+    TWindowSync* Sync() const { return FSync; }
     // Where the tasks were at the exit's save, for the process's exit code.
     TTasksKept TasksKept() const { return FTasksKept; }
 
@@ -113,6 +116,7 @@ private:
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
+    TWindowSync* FSync = nullptr;         // a child of the window, ended before FProgram
     TTasksKept FTasksKept = TTasksKept::InFile;
     bool FSavedAtClose = false;
 };

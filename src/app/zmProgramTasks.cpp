@@ -175,6 +175,11 @@ void TZMProgramTasks::LogSaveReport(const TTaskSaveResult& AReport)
                {path, Utf8ToWide(ErrnoText(AReport.SyncErrno))});
 }
 
+void TZMProgramTasks::LogLine(TLogTypeMessage AType, const std::u16string& AText) noexcept
+{
+    Report(AType, u"%s", {AText});
+}
+
 void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept
 {
     NeverRaises([&] { Log(lgGeneral, AType, WideToAnsi(AFormat), AParams); });

@@ -52,6 +52,8 @@ public:
     std::string TasksText() const;
     // The log lines of a save (the user-interface thread).
     void LogSaveReport(const TTaskSaveResult& AReport);
+    // One line of the sync's log (its steps and requests), as it stands.
+    void LogLine(TLogTypeMessage AType, const std::u16string& AText) noexcept;
 
     // The task file was changed on disk since this program last read or
     // wrote it, or could not be read at all. Waits for a save under way.

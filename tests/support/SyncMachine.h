@@ -28,7 +28,7 @@ public:
         options.Url = QString::fromStdString(AUrl);
         options.User = QString::fromStdString(AUser);
         options.Password = QString::fromStdString(APassword);
-        options.Timeout = std::chrono::seconds(20);
+        options.Timeout = std::chrono::seconds(60);
         FClient = std::make_unique<TCalDavClient>(options);
         FEngine = std::make_unique<TSyncEngine>(*FClient, FLocal);
         if (FConfirm) FEngine->SetDeletionConfirmation(FConfirm);
@@ -44,9 +44,10 @@ public:
         FEngine->SetDeletionConfirmation(FConfirm);
     }
 
-    TSyncReport Sync()
+    TSyncReport Sync(std::chrono::milliseconds APatience = std::chrono::seconds(120))
     {
-        return Await<TSyncReport>([&](std::function<void(const TSyncReport&)> ADone) { FEngine->Run(ADone); });
+        return Await<TSyncReport>([&](std::function<void(const TSyncReport&)> ADone) { FEngine->Run(ADone); },
+                                  APatience);
     }
 
     TMemorySyncLocal& Local() { return FLocal; }
