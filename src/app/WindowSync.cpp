@@ -35,7 +35,7 @@ QString DeletionQuestion(const TDeletionCheck& ACheck)
 
 } // namespace
 
-TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu& ATaskMenu)
+TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu& ATaskMenu, QAction* ABefore)
     : QObject(&AWindow), FWindow(AWindow), FProgram(AProgram), FSecrets(new TSecretStore(QStringLiteral("ZM_Tasks"), this))
 {
     FLocal = std::make_unique<TTaskListSyncLocal>(*AProgram.TaskModel(), *AProgram.Identities());
@@ -61,15 +61,17 @@ TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu&
         });
     });
 
-    ATaskMenu.addSeparator();
-    FSyncNow = ATaskMenu.addAction(QStringLiteral("Синхронизация"));
+    ATaskMenu.insertSeparator(ABefore);
+    FSyncNow = new QAction(QStringLiteral("Синхронизация"), &ATaskMenu);
+    ATaskMenu.insertAction(ABefore, FSyncNow);
     FSyncNow->setObjectName(QStringLiteral("miTaskSync"));
     FSyncNow->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(kSyncKeys.Shortcuts)));
     connect(FSyncNow, &QAction::triggered, this, [this] {
         if (FController->Enabled()) FController->SyncNow();
         else EditSettings();
     });
-    FSettings = ATaskMenu.addAction(QStringLiteral("Настройки синхронизации…"));
+    FSettings = new QAction(QStringLiteral("Настройки синхронизации…"), &ATaskMenu);
+    ATaskMenu.insertAction(ABefore, FSettings);
     FSettings->setObjectName(QStringLiteral("miTaskSyncSettings"));
     connect(FSettings, &QAction::triggered, this, &TWindowSync::EditSettings);
 
@@ -77,6 +79,7 @@ TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu&
     FStatus->setObjectName(QStringLiteral("lbSyncStatus"));
     FStatus->setAccessibleName(QStringLiteral("Состояние синхронизации"));
     FWindow.statusBar()->addWidget(FStatus, 1);
+    FWindow.resize(FWindow.width(), FWindow.height() + FWindow.statusBar()->sizeHint().height());
     connect(FController.get(), &TSyncController::StatusChanged, FStatus, &QLabel::setText);
     Restart();
 }

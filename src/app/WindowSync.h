@@ -22,9 +22,10 @@ class QMenu;
 class TWindowSync : public QObject {
     Q_OBJECT
 public:
-    // Adds the items to ATaskMenu and the status line to AWindow, then
-    // starts syncing when the settings name a server.
-    TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu& ATaskMenu);
+    // Adds the items to ATaskMenu (before ABefore; at the end for none) and
+    // the status line to AWindow, below the client area, which keeps its
+    // size; then starts syncing when the settings name a server.
+    TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu& ATaskMenu, QAction* ABefore = nullptr);
     ~TWindowSync() override;
 
     TSyncController& Controller() { return *FController; }

@@ -195,7 +195,12 @@ void TfmMain::DoCreate(TProgramStart AStart)
     SetItemIndex(0); // none in an empty list
     ListBox1->setFocus();
     FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
-    if (FProgram->Identities()) FSync = new TWindowSync(*this, *FProgram, *miTask);
+    if (FProgram->Identities()) {
+        // Beside the design's items, before undo and redo.
+        const QList<QAction*> items = miTask->actions();
+        const qsizetype undo = items.indexOf(miTaskUndo);
+        FSync = new TWindowSync(*this, *FProgram, *miTask, undo > 0 ? items[undo - 1] : nullptr);
+    }
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
 }
