@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
 #include "SingleSession.h"
+#include "SyncCommand.h"
 #include "WindowPlacement.h"
 #include "unMain.h"
 #include "ipc/BusTransport.h"
@@ -23,6 +24,16 @@ int main(int argc, char* argv[])
     if (AsksForHelp(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
+    }
+    // A sync from the command line needs no display either.
+    if (const std::vector<std::string> params(argv + std::min(argc, 1), argv + argc); AsksForSync(params)) {
+        const QCoreApplication application(argc, argv);
+        try {
+            return RunSyncCommand(HasDataHomeSwitch(params));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
+            return SyncExit::TasksFailed;
+        }
     }
     QApplication application(argc, argv);
     application.setWindowIcon(ApplicationIcon());
