@@ -1,5 +1,6 @@
 #include "app/SingleSession.h"
 
+#include "app/BringForward.h"
 #include "app/MessageBox.h"
 #include "platform/AnsiText.h"
 #include "platform/Directories.h"
@@ -97,14 +98,6 @@ void WritePid(int AFd)
 QWidget* RaiseTarget(QWidget* AWindow)
 {
     return AWindow ? AWindow : QApplication::activeModalWidget();
-}
-
-void Raise(QWidget* AWindow)
-{
-    AWindow->setWindowState((AWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    AWindow->show();
-    AWindow->raise();
-    AWindow->activateWindow();
 }
 
 } // namespace
@@ -237,9 +230,7 @@ void TSingleSession::ServeWindow(QWidget* AWindow, TLoggerObject* ALog)
 
 void TSingleSession::RaiseWindow()
 {
-    if (FWindow) Raise(FWindow);
-    // A dialog open over the window stays in front of it.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != FWindow) Raise(modal);
+    BringForward(FWindow);
     if (FWindow && FLog)
         FLog->Log(lgGeneral, ltInformation, WideToAnsi(u"Повторный запуск: окно программы выведено вперёд"));
 }

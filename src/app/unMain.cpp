@@ -1,21 +1,30 @@
 #include "unMain.h"
 
+#include "AppSettings.h"
+#include "BringForward.h"
+#include "IdentityReminderState.h"
 #include "CommandKeys.h"
 #include "MessageBox.h"
 #include "ModalResult.h"
 #include "SpeedButton.h"
+#include "RemindersDialog.h"
 #include "TaskItemModel.h"
 #include "WindowSync.h"
+#include "TaskReminders.h"
 #include "fmTask.h"
 #include "unAbout.h"
+#include "reminders/NotificationClient.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,6 +74,11 @@ QAction* AddItem(QMenu* AMenu, const char* AName, const char* ACaption)
     QAction* item = AMenu->addAction(QString::fromUtf8(ACaption));
     item->setObjectName(QString::fromLatin1(AName));
     return item;
+}
+
+TDateTime DaysOf(TPostponeStep AStep)
+{
+    return AStep == TPostponeStep::Hour ? OneHour : 1.0;
 }
 
 // Items of the menus that have no handler: (name, caption), "-" a separator.
@@ -159,6 +173,8 @@ void TfmMain::CreateMenu()
     miTask->addSeparator();
     miTaskUndo = AddItem(miTask, "miTaskUndo", "Отменить");
     miTaskRedo = AddItem(miTask, "miTaskRedo", "Повторить");
+    miTask->addSeparator();
+    miTaskReminders = AddItem(miTask, "miTaskReminders", "Напоминания…");
     miQuestion = AddMenu(mmMain, "miQuestion", "Question");
     AddItems(miQuestion, {{"miQuestionNew", "New"}, {"miQuestionEdit", "Edit"}, {"-", ""},
                           {"miQuestionRun", "Run"}, {"miQuestionStop", "Stop"}, {"-", ""},
@@ -174,6 +190,7 @@ void TfmMain::CreateMenu()
     connect(miAbout, &QAction::triggered, this, &TfmMain::miAboutClick);
     connect(miTaskUndo, &QAction::triggered, this, &TfmMain::miTaskUndoClick);
     connect(miTaskRedo, &QAction::triggered, this, &TfmMain::miTaskRedoClick);
+    connect(miTaskReminders, &QAction::triggered, this, &TfmMain::miTaskRemindersClick);
     FollowCommand(miTaskUndo);
     FollowCommand(miTaskRedo);
 }
@@ -201,6 +218,7 @@ void TfmMain::DoCreate(TProgramStart AStart)
         const qsizetype undo = items.indexOf(miTaskUndo);
         FSync = new TWindowSync(*this, *FProgram, *miTask, undo > 0 ? items[undo - 1] : nullptr);
     }
+    BeginReminders();
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
 }
@@ -209,6 +227,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
 {
     TTasksKept kept = TTasksKept::InFile;
     try {
+        KeepReminderState();
         if (FSaving) kept = FSaving->SaveForExit();
     } catch (const std::exception& error) {
         qWarning("Tasks not saved: %s", error.what());
@@ -220,6 +239,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     }
     FTasksKept = kept;
     FSavedAtClose = true;
+    EndReminders();
     QMainWindow::closeEvent(AEvent);
 }
 
@@ -247,6 +267,7 @@ void TfmMain::DoDestroy() noexcept
     // A destructor cannot pass a failure on: it is reported, and the program
     // object is released in every case.
     try {
+        if (!FSavedAtClose) KeepReminderState();
         if (FSaving && (!FSavedAtClose || FSaving->Unsaved())) FTasksKept = FSaving->SaveForExit(false);
         else if (!FSaving && FProgram) (void)FProgram->SaveTasks(); // a failure is in the log and the emergency copy
     } catch (const std::exception& error) {
@@ -255,6 +276,10 @@ void TfmMain::DoDestroy() noexcept
     try {
         delete FSync; // stops syncing before the tasks and their saving go
         FSync = nullptr;
+        EndReminders();
+        FReminders.reset(); // stops watching the list before it goes
+        FNotices.reset();
+        FReminderState.reset();
         FSaving.reset();
         // The commands stop following the list before the window's parts go.
         if (FTaskItems) FTaskItems->disconnect(this);
@@ -370,19 +395,74 @@ void TfmMain::sbOkClick()
 {
 }
 
-void TfmMain::Postpone(TDateTime ADays)
+void TfmMain::Postpone(int ARow, TPostponeStep AStep, TChangeSource ASource)
 {
-    FProgram->TaskModel()->Postpone(ItemIndex(), ADays, TChangeSource::User);
+    FProgram->TaskModel()->Postpone(ARow, DaysOf(AStep), ASource);
 }
 
 void TfmMain::sbHourClick()
 {
-    Postpone(OneHour);
+    Postpone(ItemIndex(), TPostponeStep::Hour, TChangeSource::User);
 }
 
 void TfmMain::sbDayClick()
 {
-    Postpone(1.0);
+    Postpone(ItemIndex(), TPostponeStep::Day, TChangeSource::User);
+}
+
+void TfmMain::PostponeTask(TReminderKey AKey, TPostponeStep AStep)
+{
+    const TTaskListModel* tasks = FProgram ? FProgram->TaskModel() : nullptr;
+    if (!tasks) return;
+    if (const int row = tasks->IndexOf(AKey); row >= 0) Postpone(row, AStep, TChangeSource::Reminder);
+}
+
+void TfmMain::ShowTask(TReminderKey AKey)
+{
+    BringForward(this);
+    const TTaskListModel* tasks = FProgram ? FProgram->TaskModel() : nullptr;
+    const int row = tasks ? tasks->IndexOf(AKey) : -1;
+    if (row < 0) return;
+    SetItemIndex(row);
+    ListBox1->scrollTo(FTaskItems->index(row));
+}
+
+void TfmMain::BeginReminders()
+{
+    const QSettings settings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+    FReminderSettings = ReadReminderSettings(settings);
+    TTaskIdentities* identities = FProgram->Identities();
+    if (!identities) return;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    FReminderState = std::make_unique<TIdentityReminderState>(*identities);
+    FNotices = std::make_unique<TNotificationClient>(bus, *this);
+    FReminders = std::make_unique<TTaskReminders>(*FProgram->TaskModel(), *FNotices, *FReminderState);
+    FReminders->Begin(FReminderSettings, bus.isConnected());
+}
+
+void TfmMain::EndReminders() noexcept
+{
+    if (FReminders) FReminders->End();
+}
+
+void TfmMain::KeepReminderState()
+{
+    // A task file that was not read leaves its side file as it is: keeping
+    // the state would only ask for a save that cannot come.
+    if (!FProgram || FProgram->LoadReport().Errno) return;
+    if (FReminders) FReminders->NoteRun();
+    if (FReminderState) FReminderState->Keep();
+}
+
+void TfmMain::miTaskRemindersClick()
+{
+    const auto dialog = std::make_unique<TRemindersDialog>(FReminderSettings, this);
+    if (dialog->exec() != QDialog::Accepted) return;
+    FReminderSettings = dialog->Values();
+    const QString failure =
+        SaveReminderSettings(FReminderSettings, QCoreApplication::applicationFilePath().toStdString());
+    if (FReminders) FReminders->Apply(FReminderSettings);
+    if (!failure.isEmpty()) TMessageBox::Tell(this, QMessageBox::Warning, windowTitle(), failure);
 }
 
 void TfmMain::miCoreConnectClick()

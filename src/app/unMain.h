@@ -6,9 +6,13 @@
 // soon after it, and once more when the window closes (or, never closed,
 // when it is destroyed). Every command has its keys (CommandKeys.h); those
 // that act on the selected task are unavailable while none is selected.
+// The window answers the reminders' notices: their postpone goes the way of
+// "1h" and "1d", a click shows the task.
 #include "app/TaskSaving.h"
 #include "app/zmProgramTasks.h"
 #include "platform/DateTime.h"
+#include "reminders/ReminderActions.h"
+#include "reminders/ReminderSettings.h"
 
 #include <QMainWindow>
 
@@ -21,10 +25,13 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QToolButton;
+class TIdentityReminderState;
+class TNotificationClient;
 class TTaskItemModel;
 class TWindowSync;
+class TTaskReminders;
 
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public IReminderActions {
     Q_OBJECT
 public:
     explicit TfmMain(TProgramStart AStart = TProgramStart::FromProcess(), QWidget* AParent = nullptr);
@@ -41,6 +48,12 @@ public:
     // and the scroll place. The commands need not call it: the view follows
     // every change of the list row by row.
     void RefreshList();
+
+    // A notice's answers, by the task's key (a task gone changes nothing).
+    void PostponeTask(TReminderKey AKey, TPostponeStep AStep) override;
+    void ShowTask(TReminderKey AKey) override;
+    // The reminders, for the tests to look at their timer; none after the end.
+    const TTaskReminders* Reminders() const { return FReminders.get(); }
 
     QFrame* Panel1;
     QToolButton* sbNew;
@@ -60,6 +73,7 @@ public:
     QMenu* miTask;
     QAction* miTaskUndo; // after the design's items of the Task menu
     QAction* miTaskRedo;
+    QAction* miTaskReminders;
     QMenu* miQuestion;
     QMenu* miHelp;
     QAction* miAbout;
@@ -78,6 +92,8 @@ public slots:
     // task it touched is selected.
     void miTaskUndoClick();
     void miTaskRedoClick();
+    // The reminders' settings dialog; what it keeps applies at once.
+    void miTaskRemindersClick();
 
 protected:
     // The exit's save, while the window is still there to ask over; going
@@ -102,7 +118,13 @@ private:
     void FollowCommand(QAction* ACommand);
     // Undo or redo through the door, then the row it touched is selected.
     void StepHistory(bool (TTaskListModel::*AStep)(TChangeSource));
-    void Postpone(TDateTime ADays);
+    // "1h" and "1d", from the window or from a notice.
+    void Postpone(int ARow, TPostponeStep AStep, TChangeSource ASource);
+    // After the tasks are loaded: the notices of what starts while the program runs.
+    void BeginReminders();
+    void EndReminders() noexcept;
+    // Before the exit's save: the last run goes into what is saved.
+    void KeepReminderState();
     // When the selected line goes (a delete from here or elsewhere), the line
     // that takes its place is selected; none when it was the last, and then
     // the new last line is current, so the arrow keys go on from there. Set
@@ -117,6 +139,10 @@ private:
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
     TWindowSync* FSync = nullptr;         // a child of the window, ended before FProgram
+    std::unique_ptr<TIdentityReminderState> FReminderState;
+    std::unique_ptr<TNotificationClient> FNotices;
+    std::unique_ptr<TTaskReminders> FReminders; // watches the task list: ended before FProgram
+    TReminderSettings FReminderSettings;
     TTasksKept FTasksKept = TTasksKept::InFile;
     bool FSavedAtClose = false;
 };

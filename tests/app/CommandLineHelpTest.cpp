@@ -61,7 +61,8 @@ TEST(CommandLineHelp, ProgramPrintsAndEndsWithoutAWindowOrAFile)
         EXPECT_TRUE(run.Succeeded()) << run.Status << "\n" << run.Output;
         EXPECT_EQ(run.Output, HelpText());
         for (const char* told : {"/DEBUG", "--data-home", "DataBase/tasks.txt", "ZM_Tasks.log", "ZM_ANSI_CODEPAGE",
-                                 "Ins, Ctrl+N", "Ctrl+Shift+H", "Ctrl+Z"})
+                                 "Ins, Ctrl+N", "Ctrl+Shift+H", "Ctrl+Z", "Reminders/Enabled",
+                                 "Reminders/MinutesBefore", "Reminders/StartAtLogin"})
             EXPECT_NE(run.Output.find(told), std::string::npos) << told;
         EXPECT_TRUE(fs::is_empty(work));
         EXPECT_TRUE(fs::is_empty(home));

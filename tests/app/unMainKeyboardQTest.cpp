@@ -247,7 +247,9 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu, window->miTask);
         QTRY_COMPARE(menu->activeAction(), menu->actions().first());
-        QTest::keyClick(menu, Qt::Key_Up); // round to the last item that can act: nothing to redo yet
+        QTest::keyClick(menu, Qt::Key_Up); // round to the last item: the reminders' settings
+        QCOMPARE(menu->activeAction(), window->miTaskReminders);
+        QTest::keyClick(menu, Qt::Key_Up); // over redo, which cannot act: nothing to redo yet
         QCOMPARE(menu->activeAction(), window->miTaskUndo);
         QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY(!QApplication::activePopupWidget());

@@ -185,7 +185,8 @@ private slots:
                             "miSource Source: miSourceOpen=Open miSourceClose=Close",
                             "miTask Task: miTaskNew=New miTaskEdit=Edit - miTaskRun=Run miTaskStop=Stop - "
                             "miTaskResult=Result - miTaskSync=Синхронизация[F5] miTaskSyncSettings=Настройки синхронизации… - "
-                            "miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z]",
+                            "miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z] - "
+                            "miTaskReminders=Напоминания…",
                             "miQuestion Question: miQuestionNew=New miQuestionEdit=Edit - miQuestionRun=Run "
                             "miQuestionStop=Stop - miQuestionResult=Result",
                             "miHelp ?: miAbout=About[F1]",
@@ -202,6 +203,7 @@ private slots:
             if (action->objectName().startsWith("miCore")) continue; // connects and disconnects
             if (action == window->miTaskUndo || action == window->miTaskRedo) continue;
             if (action->objectName().startsWith("miTaskSync")) continue; // the sync's commands and settings
+            if (action == window->miTaskReminders) continue; // opens the reminders' settings
             if (!action->menu() && !action->isSeparator()) action->trigger();
         }
         QVERIFY(!QApplication::activeModalWidget());
