@@ -3,6 +3,7 @@
 #include "app/SyncController.h"
 
 #include "DavServer.h"
+#include "SilentListener.h"
 #include "SyncMachine.h"
 #include "TempDir.h"
 
@@ -86,6 +87,27 @@ TEST_F(TSyncControllerTest, FailuresAreRetriedWithGrowingPauses)
     EXPECT_TRUE(statuses.filter(QStringLiteral("следующая попытка через 1 с")).size() == 1) << statuses.join('\n').toStdString();
     EXPECT_TRUE(statuses.filter(QStringLiteral("следующая попытка через 2 с")).size() == 1) << statuses.join('\n').toStdString();
     EXPECT_EQ(FLocal.Shown().size(), 1u);
+
+    FController.Configure(Settings(FUrl), {});
+    const std::vector<TSyncReport> online = SyncsWithin(3s);
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online.front().Sent, 1);
+}
+
+// A server that takes the connection and never answers holds nothing up:
+// the sync is under way while the event loop goes on, edits here keep being
+// made, and a new configuration drops the stuck run.
+TEST_F(TSyncControllerTest, ABlackHoledServerHoldsNothingUp)
+{
+    TSilentListener silent;
+    FLocal.Add(Task(u"Ждёт"));
+    FController.Configure(Settings("http://127.0.0.1:" + std::to_string(silent.Port()) + "/tasks/"), {});
+    EXPECT_TRUE(FController.Running());
+    EXPECT_EQ(FController.Status(), QStringLiteral("Синхронизация…"));
+    FModel.Add(Task(u"во время"), TChangeSource::User);
+    EXPECT_TRUE(SyncsWithin(1s).empty());
+    EXPECT_TRUE(FController.Running());
+    EXPECT_EQ(FModel.Count(), 1);
 
     FController.Configure(Settings(FUrl), {});
     const std::vector<TSyncReport> online = SyncsWithin(3s);
