@@ -379,6 +379,32 @@ TEST_F(TSyncTest, TaskCompletedElsewhereLeavesTheList)
     EXPECT_EQ(ServerCount(), 3);
 }
 
+// Every step is logged, and no line holds the password or a task's text.
+TEST(SyncLogTest, LinesHoldNeitherThePasswordNorTaskTexts)
+{
+    if (!DavServerInstalled(TDavServerKind::Radicale)) GTEST_SKIP() << "Radicale is not installed (scripts/setup.sh)";
+    TempDir dir;
+    const TDavAccount account{"anna", "пароль-в-логе-нельзя"};
+    TDavServer server(TDavServerKind::Radicale, dir.path(), {account});
+    const std::string url = server.MakeCollection("tasks");
+    TSyncMachine a(url, account.User, account.Password);
+    TSyncMachine b(url, account.User, account.Password);
+    QStringList lines;
+    a.Engine().SetLogger([&](TCalDavLogLevel, const QString& AText) { lines << AText; });
+    const std::string uid = a.Local().Add(Task(u"Тайный заголовок", u"тайное описание"));
+    ASSERT_EQ(a.Sync().Outcome, TSyncOutcome::Completed);
+    ASSERT_EQ(b.Sync().Received, 1);
+    b.Local().Edit(uid, Task(u"Другой тайный", u"тайное описание"));
+    ASSERT_EQ(b.Sync().Sent, 1);
+    a.Local().Edit(uid, Task(u"Свой тайный", u"тайное описание"));
+    EXPECT_EQ(a.Sync().Conflicts, 1);
+
+    EXPECT_GE(lines.filter(QStringLiteral("Синхронизация")).size(), 4) << lines.join('\n').toStdString();
+    EXPECT_GE(lines.filter(QStringLiteral("CalDAV: PUT")).size(), 2) << lines.join('\n').toStdString();
+    for (const QString& secret : {QString::fromStdString(account.Password), QStringLiteral("тайн"), QStringLiteral("Тайн")})
+        EXPECT_TRUE(lines.filter(secret).isEmpty()) << secret.toStdString() << " in\n" << lines.join('\n').toStdString();
+}
+
 // Three clients edit, delete and go offline at random; after the final
 // syncs every edit nobody replaced is on every side (in its task or in a
 // conflict copy) and all sides show the same tasks.
