@@ -7,6 +7,7 @@
 #include "EventLoopWait.h"
 #include "TempDir.h"
 
+#include "ical/CalendarText.h"
 #include "ical/IdentityFileText.h"
 #include "sync/SyncEngine.h"
 
@@ -140,6 +141,29 @@ TEST_F(TTaskListSyncLocalTest, TheSideFileKeepsTheSyncState)
     TListMachine fresh(FUrl);
     fresh.Sync();
     EXPECT_EQ(fresh.Titles(), (std::set<std::u16string>{u"Хлеб"}));
+}
+
+// A task completed elsewhere leaves the list and stays in the registry as an
+// unlisted VTODO with its place on the server; it is never sent back.
+TEST_F(TTaskListSyncLocalTest, ATaskCompletedElsewhereIsKeptUnlisted)
+{
+    TListMachine a(FUrl, {u"Хлеб", u"Сыр"});
+    a.Sync();
+    const TTaskKey key = a.Model.KeyAt(a.RowOf(u"Хлеб"));
+    const std::string uid = a.Identities.UidOf(key);
+    std::string text = WriteCalendar({a.Identities.Find(key)->Todo});
+    text.insert(text.find("END:VTODO"), "STATUS:COMPLETED\r\n");
+    const std::string href = *a.Identities.Property(key, kSyncHrefProperty);
+    ASSERT_EQ(FServer->Request(HttpRequest("PUT", href, text, {{"Content-Type", "text/calendar"}})).Status / 100, 2);
+
+    EXPECT_EQ(a.Sync().Received, 1);
+    EXPECT_EQ(a.Titles(), (std::set<std::u16string>{u"Сыр"}));
+    ASSERT_EQ(a.Identities.Unlisted().size(), 1u);
+    EXPECT_EQ(a.Identities.Unlisted().front().Uid, uid);
+    EXPECT_TRUE(a.Identities.Tombstones().empty());
+    const TSyncReport again = a.Sync();
+    EXPECT_EQ(again.Sent + again.Received, 0);
+    EXPECT_NE(FServer->Request(HttpRequest("GET", href)).Body.find("STATUS:COMPLETED"), std::string::npos);
 }
 
 // A conflict copy is a new row with a UID of its own, on both lists.
