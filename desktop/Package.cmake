@@ -18,6 +18,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# QtKeychain opens libsecret only when the sync password is read or kept, so
+# dpkg-shlibdeps cannot see it; it comes beside what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
 # The session bus starts the servers; without one the program runs alone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-dbus-session-bus | dbus-session-bus")
 # Debian ships programs without their debugging information.

@@ -12,12 +12,21 @@
 // BM_FetchChanged/k: k items changed by another writer, listed and fetched
 // (goal: at most ceil(k/100) fetch requests). The request counts are the
 // counters "requests" and "fetches" per sync.
+//
+// The same goals for the sync engine over a task list of 1,000 tasks (in
+// memory): BM_SyncFirstUploadSideBySide (its first sync against
+// python3-caldav's upload of the same VTODOs), BM_SyncUnchanged (requests of
+// a sync with nothing changed), BM_SyncChanged/k (k items changed by another
+// writer: fetch requests of the sync that takes them in).
 #include "caldav/CalDavClient.h"
+#include "ical/CalendarText.h"
+#include "ical/TodoMapping.h"
 
 #include "DavPeer.h"
 #include "DavServer.h"
 #include "EventLoopWait.h"
 #include "RatioReporter.h"
+#include "SyncMachine.h"
 #include "TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +56,7 @@ QByteArray Todo(int AIndex, int AVersion = 0)
 }
 
 struct TSyncedCollection;
+struct TSyncedMachine;
 
 struct TBenchWorld {
     TempDir Dir;
@@ -56,6 +66,7 @@ struct TBenchWorld {
     std::map<std::string, double> Figures;
     std::string LastUpload; // a collection the client filled
     std::unique_ptr<TSyncedCollection> Synced;
+    std::unique_ptr<TSyncMachine> Machine; // the last the engine filled a collection from
 
     ~TBenchWorld();
 
@@ -210,9 +221,115 @@ void BM_FetchChanged(benchmark::State& AState)
                     std::to_string((changed + 99) / 100) + ")"] = fetches;
 }
 
+// The task of the benchmark's VTODO AIndex, as the task list holds it.
+TTaskFields BenchTask(int AIndex)
+{
+    const std::vector<TVTodo> todos = ReadCalendar(Todo(AIndex).toStdString()).Todos;
+    return ReadTodo(todos.front()).Fields;
+}
+
+// The engine's first sync of 1,000 tasks into a new collection; its seconds.
+double UploadByEngine(benchmark::State& AState)
+{
+    auto machine = std::make_unique<TSyncMachine>(GWorld->NewCollection());
+    for (int i = 0; i < kUploadCount; ++i) machine->Local().Add(BenchTask(i));
+    const auto started = std::chrono::steady_clock::now();
+    const TSyncReport report = machine->Sync(std::chrono::minutes(20));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (report.Outcome != TSyncOutcome::Completed || report.Sent != kUploadCount) AState.SkipWithError("the first sync failed");
+    AState.counters["requests"] = machine->Client().Counts().Total();
+    GWorld->Machine = std::move(machine);
+    return seconds;
+}
+
+void BM_SyncFirstUploadSideBySide(benchmark::State& AState)
+{
+    std::string texts;
+    for (int i = 0; i < kUploadCount; ++i) texts += Todo(i).toStdString() + "\n";
+    const std::filesystem::path file = GWorld->Dir / "upload.ics-list";
+    WriteBytes(file, texts);
+    std::vector<double> ratios;
+    for (auto _ : AState) {
+        const bool engineFirst = ratios.size() % 2 == 0;
+        double peer = engineFirst ? 0 : UploadByPeer(AState, file);
+        const double engine = UploadByEngine(AState);
+        if (engineFirst) peer = UploadByPeer(AState, file);
+        if (peer <= 0) break;
+        AState.SetIterationTime(engine);
+        ratios.push_back(engine / peer);
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    GWorld->Figures["engine: first sync of 1,000: its time over python3-caldav's upload, median of " +
+                    std::to_string(ratios.size()) + " pairs (goal <= 1)"] = ratios[ratios.size() / 2];
+}
+
+// The engine's machine of 1,000 synced tasks, settled (the run after an
+// upload lists every member once).
+TSyncMachine& SyncedMachine(benchmark::State& AState)
+{
+    if (!GWorld->Machine) UploadByEngine(AState);
+    GWorld->Machine->Sync(std::chrono::minutes(5));
+    return *GWorld->Machine;
+}
+
+void BM_SyncUnchanged(benchmark::State& AState)
+{
+    TSyncMachine& machine = SyncedMachine(AState);
+    int requests = 0;
+    for (auto _ : AState) {
+        machine.Client().ResetCounts();
+        const TSyncReport report = machine.Sync(std::chrono::minutes(5));
+        if (report.Outcome != TSyncOutcome::Completed || report.Sent + report.Received != 0)
+            AState.SkipWithError("the unchanged sync did something");
+        requests = std::max(requests, machine.Client().Counts().Total());
+    }
+    AState.counters["requests"] = requests;
+    GWorld->Figures["engine: sync of 1,000 unchanged: requests (goal <= 2)"] = requests;
+}
+
+void BM_SyncChanged(benchmark::State& AState)
+{
+    const int changed = static_cast<int>(AState.range(0));
+    TSyncMachine& machine = SyncedMachine(AState);
+    static int version = 0;
+    int fetches = 0;
+    int requests = 0;
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        ++version;
+        int written = 0;
+        for (const TLocalEntry& entry : machine.Local().Entries()) {
+            if (written == changed) break;
+            TTaskFields fields = *entry.Fields;
+            fields.Title += u" правка " + QString::number(version).toStdU16String();
+            const TVTodo todo = WriteTodo(fields, &entry.State->Base);
+            GWorld->Server.Request(HttpRequest("PUT", entry.State->Href.toStdString(), WriteCalendar({todo}),
+                                               {{"Content-Type", "text/calendar"}}));
+            ++written;
+        }
+        AState.ResumeTiming();
+        machine.Client().ResetCounts();
+        const TSyncReport report = machine.Sync(std::chrono::minutes(5));
+        if (report.Outcome != TSyncOutcome::Completed || report.Received != changed) {
+            AState.SkipWithError("the changes did not come in");
+            break;
+        }
+        fetches = std::max(fetches, machine.Client().Counts().Of(TDavRequestKind::Multiget));
+        requests = std::max(requests, machine.Client().Counts().Total());
+    }
+    AState.counters["requests"] = requests;
+    AState.counters["fetches"] = fetches;
+    GWorld->Figures["engine: sync of " + std::to_string(changed) + " changed: fetch requests (goal <= " +
+                    std::to_string((changed + 99) / 100) + ")"] = fetches;
+}
+
 BENCHMARK(BM_UploadSideBySide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListUnchanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchChanged)->Arg(1)->Arg(100)->Arg(250)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncFirstUploadSideBySide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncUnchanged)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncChanged)->Arg(1)->Arg(100)->Arg(250)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,6 +20,7 @@ inline constexpr TCommandKeys kDayKeys{"", "Ctrl+Shift+D"};
 inline constexpr TCommandKeys kAboutKeys{"", "F1"};
 inline constexpr TCommandKeys kUndoKeys{"", "Ctrl+Z"};
 inline constexpr TCommandKeys kRedoKeys{"", "Ctrl+Shift+Z; Ctrl+Y"};
+inline constexpr TCommandKeys kSyncKeys{"", "F5"};
 
 // The keys as people read them: "Enter, F2"; empty for none.
 std::string ShownKeys(const TCommandKeys& AKeys);

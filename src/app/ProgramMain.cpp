@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/ShutdownSignals.h"
 #include "app/SingleSession.h"
+#include "app/SyncCommand.h"
 #include "app/WindowPlacement.h"
 #include "app/unMain.h"
 #include "ipc/BusTransport.h"
@@ -35,6 +36,16 @@ int RunTasksProgram(int argc, char* argv[], const TStartedScript& AStarted)
         } catch (const std::exception& error) {
             std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
             return CalendarExit::TasksFailed;
+        }
+    }
+    // A sync from the command line needs no display either.
+    if (AsksForSync(params)) {
+        const QCoreApplication application(argc, argv);
+        try {
+            return RunSyncCommand(HasDataHomeSwitch(params));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "ZM_Tasks: %s\n", error.what());
+            return SyncExit::TasksFailed;
         }
     }
     QApplication application(argc, argv);

@@ -10,6 +10,7 @@
 #include "SpeedButton.h"
 #include "RemindersDialog.h"
 #include "TaskItemModel.h"
+#include "WindowSync.h"
 #include "TaskReminders.h"
 #include "fmTask.h"
 #include "unAbout.h"
@@ -219,6 +220,12 @@ void TfmMain::DoCreate(TProgramStart AStart)
     SetItemIndex(0); // none in an empty list
     ListBox1->setFocus();
     FSaving = std::make_unique<TTaskSaving>(*FProgram, this);
+    if (FProgram->Identities()) {
+        // Beside the design's items, before undo and redo.
+        const QList<QAction*> items = miTask->actions();
+        const qsizetype undo = items.indexOf(miTaskUndo);
+        FSync = new TWindowSync(*this, *FProgram, *miTask, undo > 0 ? items[undo - 1] : nullptr);
+    }
     BeginReminders();
     // Told once the window is up, in one box.
     QTimer::singleShot(0, this, [this] { FSaving->TellLoadReport(); });
@@ -281,6 +288,8 @@ void TfmMain::DoDestroy() noexcept
 {
     (void)FinishTasks();
     try {
+        delete FSync; // stops syncing before the tasks and their saving go
+        FSync = nullptr;
         EndReminders();
         FReminders.reset(); // stops watching the list before it goes
         FNotices.reset();

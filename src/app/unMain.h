@@ -29,6 +29,7 @@ class QToolButton;
 class TIdentityReminderState;
 class TNotificationClient;
 class TTaskItemModel;
+class TWindowSync;
 class TTaskReminders;
 
 class TfmMain : public QMainWindow, public IReminderActions {
@@ -43,7 +44,9 @@ public:
     // destructor makes it when nobody did): where the tasks are, for the
     // process's exit code. Nothing is saved after it.
     TTasksKept FinishTasks() noexcept;
-    // Where the tasks were at the exit's save.
+    // The sync's menu items, status line and timing.
+    TWindowSync* Sync() const { return FSync; }
+    // Where the tasks were at the exit's save, for the process's exit code.
     TTasksKept TasksKept() const { return FTasksKept; }
 
     // Shows the task list's titles in order again, keeping the selected line
@@ -151,6 +154,7 @@ private:
     TProgramPtr<TZMProgramTasks> FProgram;
     TTaskItemModel* FTaskItems = nullptr; // the list view's model, let go of the task list before FProgram goes
     std::unique_ptr<TTaskSaving> FSaving; // ended before FProgram
+    TWindowSync* FSync = nullptr;         // a child of the window, ended before FProgram
     std::unique_ptr<TIdentityReminderState> FReminderState;
     std::unique_ptr<TNotificationClient> FNotices;
     std::unique_ptr<TTaskReminders> FReminders; // watches the task list: ended before FProgram

@@ -190,6 +190,11 @@ void TZMProgramTasks::LogSavedAfterFailure()
     Report(ltInformation, u"Задания записаны в файл заданий \"%s\"", {Utf8ToWide(TaskFileFullPath())});
 }
 
+void TZMProgramTasks::LogLine(TLogTypeMessage AType, const std::u16string& AText) noexcept
+{
+    Report(AType, u"%s", {AText});
+}
+
 void TZMProgramTasks::Report(TLogTypeMessage AType, std::u16string_view AFormat, const TParams& AParams) noexcept
 {
     NeverRaises([&] { Log(lgGeneral, AType, WideToAnsi(AFormat), AParams); });

@@ -56,6 +56,8 @@ public:
     void LogSaveReport(const TTaskSaveResult& AReport);
     // The log line of a save that reached the file after one that did not.
     void LogSavedAfterFailure();
+    // One line of the sync's log (its steps and requests), as it stands.
+    void LogLine(TLogTypeMessage AType, const std::u16string& AText) noexcept;
 
     // The task file was changed on disk since this program last read or
     // wrote it, or could not be read at all. Waits for a save under way.

@@ -186,7 +186,8 @@ private slots:
                             "miKB KB: miKBConnect=Connect miKBDisconnect=Disconnect",
                             "miSource Source: miSourceOpen=Open miSourceClose=Close",
                             "miTask Task: miTaskNew=New miTaskEdit=Edit - miTaskRun=Run miTaskStop=Stop - "
-                            "miTaskResult=Result - miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z] - "
+                            "miTaskResult=Result - miTaskSync=Синхронизация[F5] miTaskSyncSettings=Настройки синхронизации… - "
+                            "miTaskUndo=Отменить[Ctrl+Z] miTaskRedo=Повторить[Ctrl+Shift+Z] - "
                             "miTaskReminders=Напоминания… - "
                             "miTaskImport=Импорт из iCalendar… miTaskExport=Экспорт в iCalendar…",
                             "miQuestion Question: miQuestionNew=New miQuestionEdit=Edit - miQuestionRun=Run "
@@ -246,6 +247,7 @@ private slots:
             if (action->objectName() == "miAbout") continue; // opens the About box
             if (action->objectName().startsWith("miCore")) continue; // connects and disconnects
             if (action == window->miTaskUndo || action == window->miTaskRedo) continue;
+            if (action->objectName().startsWith("miTaskSync")) continue; // the sync's commands and settings
             if (action == window->miTaskReminders) continue; // opens the reminders' settings
             if (action == window->miTaskImport || action == window->miTaskExport) continue; // ask for a file
             if (!action->menu() && !action->isSeparator()) action->trigger();

@@ -26,14 +26,6 @@ TSecretResult Remove(TSecretStore& AStore, const QString& AAccount)
     return Await<TSecretResult>([&](auto ADone) { AStore.Remove(AAccount, ADone); });
 }
 
-// Does any file under ADir hold ABytes?
-bool AnyFileHolds(const std::filesystem::path& ADir, const QByteArray& ABytes)
-{
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ADir))
-        if (entry.is_regular_file() && QByteArray::fromStdString(ReadBytes(entry.path())).contains(ABytes)) return true;
-    return false;
-}
-
 // Without a secret store the password is kept nowhere, and the words say so.
 TEST(SecretStoreWithoutServiceTest, SaysThereIsNoStore)
 {
@@ -87,7 +79,7 @@ TEST_F(TSecretStoreTest, KeepsReadsAndRemovesThePasswordOfEachAccount)
     ASSERT_EQ(read.Status, TSecretStatus::Ok) << read.Detail.toStdString();
     EXPECT_EQ(read.Password, kPassword);
     // The keyring keeps it encrypted: no file of the test holds it as text.
-    EXPECT_FALSE(AnyFileHolds(FDir.path(), kPassword.toUtf8()));
+    EXPECT_FALSE(AnyFileHolds(FDir.path(), kPassword.toStdString()));
 
     EXPECT_EQ(Remove(store, account).Status, TSecretStatus::Ok);
     EXPECT_EQ(Read(store, account).Status, TSecretStatus::NotFound);

@@ -14,6 +14,15 @@ inline std::string ReadBytes(const std::filesystem::path& APath)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Does any file under ADir hold ABytes (a secret that must be kept nowhere as text)?
+inline bool AnyFileHolds(const std::filesystem::path& ADir, std::string_view ABytes)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ADir, ignored))
+        if (entry.is_regular_file() && ReadBytes(entry.path()).find(ABytes) != std::string::npos) return true;
+    return false;
+}
+
 // Replaces the file with ABytes, making the folders it lies in when missing.
 inline void WriteBytes(const std::filesystem::path& APath, std::string_view ABytes)
 {
