@@ -188,10 +188,8 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
 {
     FProgram.LogSaveReport(ADone.Report);
     if (ADone.SideOnly) {
-        // Its failure is in the log; the next save writes the side file again.
-        if (ADone.Report.IdentitiesErrno) FSideRevision.reset();
-        else FSideRevision = ADone.SideRevision;
-        return true;
+        NoteSide(ADone);
+        return true; // a failure is in the log, never asked about
     }
     emit Written(ADone.Report.Saved());
     if (!ADone.Report.Saved()) {
@@ -201,8 +199,7 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
     // The log said where the tasks went; it now says they are home.
     if (std::exchange(FLastFailed, false)) FProgram.LogSavedAfterFailure();
     FFileRevision = ADone.Revision;
-    if (ADone.Report.IdentitiesErrno) FSideRevision.reset();
-    else FSideRevision = ADone.SideRevision;
+    NoteSide(ADone);
     FSavedThisSession = true;
     FFailureTold = false;
     if (ADone.Report.ConflictCopyPath.empty() || !FMayTell) return true;
@@ -211,6 +208,13 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
                       ConflictText(ADone.Report, FProgram.TaskFileFullPath()));
     FAsking = false;
     return true;
+}
+
+void TTaskSaving::NoteSide(const TTaskWriter::TDone& ADone)
+{
+    // A side file not written is written again at the next save.
+    if (ADone.Report.IdentitiesErrno) FSideRevision.reset();
+    else FSideRevision = ADone.SideRevision;
 }
 
 TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)

@@ -92,6 +92,8 @@ private:
     // The log, the revision the file holds, and for a change on disk a note
     // to the user. False when the write failed.
     bool Finish(const TTaskWriter::TDone& ADone);
+    // What the side file holds after a write.
+    void NoteSide(const TTaskWriter::TDone& ADone);
     // After a failed background save: asks once per run of failures.
     void AskAfterFailure(TTaskSaveResult AReport);
 
