@@ -19,6 +19,15 @@ TTaskSaveResult OutOfMemory()
     return report;
 }
 
+// The side file not written: the task file was not touched.
+TTaskSaveResult SideFailure(int AErrno, std::string APath = {})
+{
+    TTaskSaveResult report;
+    report.IdentitiesErrno = AErrno;
+    report.IdentitiesPath = std::move(APath);
+    return report;
+}
+
 QString ExitQuestion(const TTaskSaveResult& AReport)
 {
     return QStringLiteral("\n\n«Повторить» — попробовать записать ещё раз; «Пропустить» — выйти%1; «Отмена» — "
@@ -50,10 +59,18 @@ TTaskSaving::TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow) : FProgram
             return OutOfMemory();
         }
     };
+    const auto writeSide = [this](std::string_view AIdentities) {
+        try {
+            const TFileStatus side = FProgram.WriteIdentitiesText(AIdentities);
+            return SideFailure(side.Errno, side.Ok() ? std::string() : side.Path);
+        } catch (const std::bad_alloc&) {
+            return SideFailure(ENOMEM);
+        }
+    };
     const auto written = [this] {
         QMetaObject::invokeMethod(this, &TTaskSaving::CollectWrites, Qt::QueuedConnection);
     };
-    FWriter = std::make_unique<TTaskWriter>(write, written);
+    FWriter = std::make_unique<TTaskWriter>(write, writeSide, written);
     if (TTaskListModel* tasks = FProgram.TaskModel()) tasks->AddObserver(*this);
     // State only the side file holds (a sync's, a reminder's) is saved as a change is.
     if (TTaskIdentities* identities = FProgram.Identities())
@@ -64,6 +81,7 @@ TTaskSaving::TTaskSaving(TZMProgramTasks& AProgram, QWidget* AWindow) : FProgram
     // then it is written in order soon, as after a change.
     if (!FProgram.LoadReport().Repaired) FFileRevision = Revision();
     else FTimer.start();
+    FSideRevision = SideRevision();
 }
 
 TTaskSaving::~TTaskSaving()
@@ -76,15 +94,32 @@ TTaskSaving::~TTaskSaving()
 
 std::uint64_t TTaskSaving::Revision() const
 {
-    // Both only go up, so their sum changes whenever either does.
     const TTaskListModel* tasks = FProgram.TaskModel();
+    return tasks ? tasks->Revision() : 0;
+}
+
+std::uint64_t TTaskSaving::SideRevision() const
+{
     const TTaskIdentities* identities = FProgram.Identities();
-    return (tasks ? tasks->Revision() : 0) + (identities ? identities->Revision() : 0);
+    return identities ? identities->Revision() : 0;
 }
 
 bool TTaskSaving::Unsaved() const
 {
     return FFileRevision != Revision();
+}
+
+bool TTaskSaving::SideUnsaved() const
+{
+    // Beside a task file that was not read the side file stays as it is.
+    return !FProgram.LoadReport().Errno && FSideRevision != SideRevision();
+}
+
+bool TTaskSaving::SideWaiting() const
+{
+    // Only beside a task file that holds the list, so the side file never
+    // speaks of rows the task file does not have.
+    return !Unsaved() && SideUnsaved() && FHandedSideRevision != SideRevision();
 }
 
 void TTaskSaving::TasksChanged(const TTaskListChange& AChange) noexcept
@@ -94,11 +129,18 @@ void TTaskSaving::TasksChanged(const TTaskListChange& AChange) noexcept
 
 void TTaskSaving::StartWrite()
 {
-    if (!Unsaved() || FHandedRevision == Revision()) return;
+    const bool tasks = Unsaved() && FHandedRevision != Revision();
+    if (!tasks && !SideWaiting()) return;
     if (FAsking) { // once the question is answered
         FTimer.start();
         return;
     }
+    if (tasks) HandTasks();
+    else HandSide();
+}
+
+void TTaskSaving::HandTasks()
+{
     TTaskFileSnapshot text;
     std::string identities;
     try {
@@ -109,18 +151,46 @@ void TTaskSaving::StartWrite()
         return;
     }
     FHandedRevision = Revision();
-    FWriter->Write(std::move(text), *FHandedRevision, true, std::move(identities));
+    FHandedSideRevision = SideRevision(); // after the text: making it may give a row its UID
+    FWriter->Write(std::move(text), *FHandedRevision, true, std::move(identities), *FHandedSideRevision);
+}
+
+void TTaskSaving::HandSide()
+{
+    std::string identities;
+    try {
+        identities = FProgram.IdentitiesText();
+    } catch (const std::bad_alloc&) {
+        FProgram.LogSaveReport(SideFailure(ENOMEM));
+        return;
+    }
+    FHandedSideRevision = SideRevision();
+    FWriter->WriteSide(std::move(identities), *FHandedSideRevision);
+}
+
+void TTaskSaving::SaveSideNow()
+{
+    if (!SideUnsaved()) return;
+    HandSide();
+    FWriter->Wait();
+    for (const TTaskWriter::TDone& done : FWriter->TakeDone()) Finish(done);
 }
 
 void TTaskSaving::CollectWrites()
 {
     for (const TTaskWriter::TDone& done : FWriter->TakeDone())
         if (!Finish(done)) AskAfterFailure(done.Report);
+    // Side state that changed while the tasks were on their way.
+    if (SideWaiting() && !FTimer.isActive()) FTimer.start();
 }
 
 bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
 {
     FProgram.LogSaveReport(ADone.Report);
+    if (ADone.SideOnly) {
+        NoteSide(ADone);
+        return true; // a failure is in the log, never asked about
+    }
     emit Written(ADone.Report.Saved());
     if (!ADone.Report.Saved()) {
         FLastFailed = true;
@@ -129,6 +199,7 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
     // The log said where the tasks went; it now says they are home.
     if (std::exchange(FLastFailed, false)) FProgram.LogSavedAfterFailure();
     FFileRevision = ADone.Revision;
+    NoteSide(ADone);
     FSavedThisSession = true;
     FFailureTold = false;
     if (ADone.Report.ConflictCopyPath.empty() || !FMayTell) return true;
@@ -139,15 +210,25 @@ bool TTaskSaving::Finish(const TTaskWriter::TDone& ADone)
     return true;
 }
 
+void TTaskSaving::NoteSide(const TTaskWriter::TDone& ADone)
+{
+    // A side file not written is written again at the next save.
+    if (ADone.Report.IdentitiesErrno) FSideRevision.reset();
+    else FSideRevision = ADone.SideRevision;
+}
+
 TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
+    TTaskFileSnapshot text = FProgram.TasksSnapshot();
+    std::string identities = FProgram.IdentitiesText();
     FHandedRevision = Revision();
-    FWriter->Write(FProgram.TasksSnapshot(), *FHandedRevision, AEmergencyCopy, FProgram.IdentitiesText());
+    FHandedSideRevision = SideRevision();
+    FWriter->Write(std::move(text), *FHandedRevision, AEmergencyCopy, std::move(identities), *FHandedSideRevision);
     FWriter->Wait();
     TTaskSaveResult last;
     for (const TTaskWriter::TDone& done : FWriter->TakeDone()) {
         Finish(done);
-        last = done.Report;
+        if (!done.SideOnly) last = done.Report;
     }
     return last;
 }
@@ -180,12 +261,16 @@ TTasksKept TTaskSaving::SaveForExit(bool AAsk)
         // already, or a newer version (or the file could not be read); a
         // failure loses nothing.
         if (!FSavedThisSession && !FProgram.TaskFileChangedOnDisk()) (void)SaveNow(false);
+        SaveSideNow();
         return TTasksKept::InFile;
     }
     const bool ask = AAsk && !TMessageBox::NobodyToAsk();
     while (true) {
         const TTaskSaveResult report = SaveNow();
-        if (report.Saved()) return TTasksKept::InFile;
+        if (report.Saved()) {
+            SaveSideNow(); // a side write that failed before
+            return TTasksKept::InFile;
+        }
         const TTasksKept kept = report.Kept() ? TTasksKept::InEmergencyCopy : TTasksKept::Nowhere;
         if (!ask) return kept;
         const auto answer = TMessageBox::Ask(

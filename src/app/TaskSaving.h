@@ -3,7 +3,10 @@
 // this object of each) within about a second, written by the task file's one
 // writer from a snapshot made on the user-interface thread, and once more at
 // exit. A save that fails puts the tasks into the emergency copy and tells
-// the user at once, who can retry.
+// the user at once, who can retry. State only the identities' side file holds
+// (a sync's, a reminder's) is written to the side file alone, once the task
+// file holds the list: its failure is only logged and retried at the next
+// save, and it never counts as unsaved tasks.
 #include "app/TaskWriter.h"
 #include "app/zmProgramTasks.h"
 
@@ -42,6 +45,8 @@ public:
 
     // True while the file does not hold the task list as it is.
     bool Unsaved() const;
+    // True while the side file does not hold the state only it holds.
+    bool SideUnsaved() const;
 
     // The exit's save: waits for a write under way, then saves. A failure
     // is asked about (retry, leave, go back) when AAsk and somebody can
@@ -49,6 +54,7 @@ public:
     // With nothing unsaved the file is still written as designed, unless it
     // was changed on disk meanwhile (that version is then the newer one),
     // and a failure to do so is only logged: the tasks are on disk already.
+    // Once the tasks are in their file, the side file follows if need be.
     TTasksKept SaveForExit(bool AAsk = true);
 
     // What the load had to say, told once in one box.
@@ -71,13 +77,23 @@ signals:
 private:
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
     std::uint64_t Revision() const;
-    // Hands the list's text to the writer, unless it has it already.
+    std::uint64_t SideRevision() const;
+    // The side file alone is due, and not handed to the writer yet.
+    bool SideWaiting() const;
+    // Hands the list's text to the writer, unless it has it already, or
+    // else the side file's alone when that is due.
     void StartWrite();
+    void HandTasks();
+    void HandSide();
+    // The side file alone, waited for; a failure is only logged.
+    void SaveSideNow();
     // What the writer did, on this thread; a failure is asked about.
     void CollectWrites();
     // The log, the revision the file holds, and for a change on disk a note
     // to the user. False when the write failed.
     bool Finish(const TTaskWriter::TDone& ADone);
+    // What the side file holds after a write.
+    void NoteSide(const TTaskWriter::TDone& ADone);
     // After a failed background save: asks once per run of failures.
     void AskAfterFailure(TTaskSaveResult AReport);
 
@@ -86,6 +102,8 @@ private:
     QTimer FTimer;
     std::optional<std::uint64_t> FFileRevision; // the list's revision the file holds; none: not the list
     std::optional<std::uint64_t> FHandedRevision; // the last one handed to the writer
+    std::optional<std::uint64_t> FSideRevision; // the side state's revision the side file holds; none: a write failed
+    std::optional<std::uint64_t> FHandedSideRevision;
     bool FSavedThisSession = false;
     bool FAsking = false;
     bool FFailureTold = false;

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-TTaskWriter::TTaskWriter(TWrite AWrite, std::function<void()> AWritten)
-    : FWrite(std::move(AWrite)), FWritten(std::move(AWritten)), FThread([this] { Run(); })
+TTaskWriter::TTaskWriter(TWrite AWrite, TWriteSide AWriteSide, std::function<void()> AWritten)
+    : FWrite(std::move(AWrite)), FWriteSide(std::move(AWriteSide)), FWritten(std::move(AWritten)),
+      FThread([this] { Run(); })
 {
 }
 
@@ -18,11 +19,25 @@ TTaskWriter::~TTaskWriter()
 }
 
 void TTaskWriter::Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy,
-                        std::string AIdentities)
+                        std::string AIdentities, std::uint64_t ASideRevision)
 {
     {
         const std::lock_guard lock(FLock);
-        FWaiting = TJob{std::move(ASnapshot), ARevision, AEmergencyCopy, std::move(AIdentities)};
+        FWaiting = TJob{std::move(ASnapshot), ARevision, AEmergencyCopy, std::move(AIdentities), ASideRevision, false};
+    }
+    FWake.notify_all();
+}
+
+void TTaskWriter::WriteSide(std::string AIdentities, std::uint64_t ASideRevision)
+{
+    {
+        const std::lock_guard lock(FLock);
+        if (FWaiting && !FWaiting->SideOnly) { // its task text still has to be written
+            FWaiting->Identities = std::move(AIdentities);
+            FWaiting->SideRevision = ASideRevision;
+        } else {
+            FWaiting = TJob{{}, 0, false, std::move(AIdentities), ASideRevision, true};
+        }
     }
     FWake.notify_all();
 }
@@ -56,8 +71,8 @@ void TTaskWriter::Run()
         FBusy = true;
         const std::function<void(std::string_view)> beforeWrite = FBeforeWrite;
         lock.unlock();
-        if (beforeWrite) beforeWrite(job.Snapshot.Text());
-        TDone done{FWrite(job.Snapshot.Text(), job.Identities, job.EmergencyCopy), job.Revision};
+        if (beforeWrite && !job.SideOnly) beforeWrite(job.Snapshot.Text());
+        TDone done{Do(job), job.Revision, job.SideRevision, job.SideOnly};
         job = {}; // the text goes back before the owner hears of it
         lock.lock();
         FDone.push_back(std::move(done));
@@ -69,4 +84,10 @@ void TTaskWriter::Run()
         FBusy = false;
         FWake.notify_all();
     }
+}
+
+TTaskSaveResult TTaskWriter::Do(const TJob& AJob) const
+{
+    if (!AJob.SideOnly) return FWrite(AJob.Snapshot.Text(), AJob.Identities, AJob.EmergencyCopy);
+    return FWriteSide ? FWriteSide(AJob.Identities) : TTaskSaveResult{};
 }

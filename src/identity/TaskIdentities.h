@@ -12,8 +12,9 @@
 // Adopt matches the saved ones. Edits change nothing here: the record values
 // an entry keeps are the row's, taken when the text is made.
 //
-// The side file is saved after the task file, from Text(), whenever the list
-// or Revision() changed; a damaged or missing one is an empty one.
+// The side file is saved from Text(): after the task file whenever the list
+// changed, alone when only Revision() did; a damaged or missing one is an
+// empty one.
 #include "ical/TaskIdentity.h"
 #include "tasklist/TaskListModel.h"
 

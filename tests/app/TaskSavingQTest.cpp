@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -170,21 +171,67 @@ private slots:
         QCOMPARE(TMessageBox::Recorded(), QStringList());
     }
 
-    // State only the identities' side file holds is saved like a change of
-    // the list, after the task file, without an exit.
-    void identitiesOnlyChangeReachesTheSideFile()
+    // State only the identities' side file holds reaches the side file
+    // without an exit, and the task file is left alone: not one byte, not
+    // its time, and the tasks never count as unsaved.
+    void identitiesOnlyChangeReachesTheSideFileAlone()
     {
         fs::create_directory("DataBase");
         WriteBytes(kTaskFile, kThreeTasks);
+        const auto written = fs::last_write_time(kTaskFile) - std::chrono::hours(1);
+        fs::last_write_time(kTaskFile, written);
         const auto window = NewWindow();
         QVERIFY(window);
         TZMProgramTasks& program = *window->Program();
         program.Identities()->SetProperty(program.TaskAt(1).Key(), "X-ZM-ANNOUNCED-START", "20261215T093000");
-        QVERIFY(window->Saving()->Unsaved());
+        QVERIFY(!window->Saving()->Unsaved());
+        QVERIFY(window->Saving()->SideUnsaved());
         const std::string expected = program.IdentitiesText();
         QTRY_COMPARE_WITH_TIMEOUT(ReadBytes(TTaskIdentities::FilePath), expected, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->SideUnsaved(), kPatienceMs);
+        QCOMPARE(ReadBytes(kTaskFile), kThreeTasks);
+        QVERIFY(fs::last_write_time(kTaskFile) == written);
+    }
+
+    // The task file's disk goes read-only and only side state changed: the
+    // exit says the tasks are in their file, asks nothing and makes no
+    // emergency copy; the side file's failure is only logged.
+    void sideStateAloneNeverMakesTheExitFail()
+    {
+        TSmallDisk disk(FDir->path() / "DataBase");
+        WriteBytes(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        QVERIFY(disk.MakeReadOnly());
+        TZMProgramTasks& program = *window->Program();
+        program.Identities()->SetProperty(program.TaskAt(1).Key(), "X-ZM-ANNOUNCED-START", "20261215T093000");
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->TasksKept(), TTasksKept::InFile);
+        QCOMPARE(TMessageBox::Recorded(), QStringList());
+        QVERIFY(EmergencyCopies().empty());
+        QCOMPARE(ReadBytes(kTaskFile), kThreeTasks);
+    }
+
+    // A side file the list's save could not write is written again by the
+    // exit's save, though nothing changed since.
+    void sideFileNotWrittenIsWrittenAgainAtExit()
+    {
+        fs::create_directories(TTaskIdentities::FilePath); // a folder in its place
+        WriteBytes(kTaskFile, kThreeTasks);
+        const auto window = NewWindow();
+        QVERIFY(window);
+        TZMProgramTasks& program = *window->Program();
+        Operations().at("add")(*program.TaskModel());
         QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->Unsaved(), kPatienceMs);
         QCOMPARE(ReadBytes(kTaskFile), program.TasksText());
+        QVERIFY(window->Saving()->SideUnsaved());
+
+        fs::remove(TTaskIdentities::FilePath);
+        QCOMPARE(window->Saving()->SaveForExit(false), TTasksKept::InFile);
+        QCOMPARE(ReadBytes(TTaskIdentities::FilePath), program.IdentitiesText());
+        QVERIFY(!window->Saving()->SideUnsaved());
+        QCOMPARE(TMessageBox::Recorded(), QStringList());
     }
 
     // The door records every change itself: a change through any of its

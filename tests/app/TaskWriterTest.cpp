@@ -1,6 +1,7 @@
 // The task file's one writer: texts are written one at a time in the order
 // handed over, a text handed over while another is written waits and gives
-// way to a newer one, and nothing handed over is dropped at the end.
+// way to a newer one, nothing handed over is dropped at the end, and the
+// side file's own jobs never reach the task file.
 #include "app/TaskWriter.h"
 
 #include "frames/aiTask.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,13 +44,23 @@ protected:
     // A writer that keeps what it wrote; the first write waits for Release.
     TTaskWriter::TWrite Keeping()
     {
-        return [this](std::string_view AText, std::string_view, bool) {
+        return [this](std::string_view AText, std::string_view AIdentities, bool) {
             std::unique_lock lock(FLock);
             FInFirst = FWritten.empty();
             FChanged.notify_all();
             FChanged.wait(lock, [this] { return FReleased || FWritten.size() > 0; });
             FWritten.emplace_back(AText);
+            FSides.emplace_back(AIdentities);
             FInFirst = false;
+            return TTaskSaveResult{};
+        };
+    }
+    // Keeps the side texts written alone.
+    TTaskWriter::TWriteSide KeepingSide()
+    {
+        return [this](std::string_view AIdentities) {
+            const std::lock_guard lock(FLock);
+            FSidesAlone.emplace_back(AIdentities);
             return TTaskSaveResult{};
         };
     }
@@ -73,12 +85,14 @@ protected:
     bool FInFirst = false;
     bool FReleased = false;
     std::vector<std::string> FWritten;
+    std::vector<std::string> FSides;      // the side texts written with them
+    std::vector<std::string> FSidesAlone;
 };
 
 TEST_F(TaskWriterTest, ATextHandedOverDuringAWriteWaitsAndANewerOneTakesItsPlace)
 {
     std::atomic<int> told = 0;
-    TTaskWriter writer(Keeping(), [&] { ++told; });
+    TTaskWriter writer(Keeping(), KeepingSide(), [&] { ++told; });
     const TTaskFileSnapshot first = TextWith(u"first");
     writer.Write(first, 1);
     WaitForTheFirstWrite();
@@ -101,7 +115,7 @@ TEST_F(TaskWriterTest, TheEndWritesWhatWasHandedOver)
 {
     std::string last;
     {
-        TTaskWriter writer(Keeping(), {});
+        TTaskWriter writer(Keeping(), KeepingSide(), {});
         writer.Write(TextWith(u"first"), 1);
         WaitForTheFirstWrite();
         const TTaskFileSnapshot second = TextWith(u"second");
@@ -111,6 +125,31 @@ TEST_F(TaskWriterTest, TheEndWritesWhatWasHandedOver)
     }
     ASSERT_EQ(FWritten.size(), 2u);
     EXPECT_EQ(FWritten.back(), last);
+}
+
+// A side text handed over while a whole save waits goes with that save, whose
+// task text still has to be written; with nothing waiting it is written alone.
+TEST_F(TaskWriterTest, ASideTextJoinsAWaitingSaveOrIsWrittenAlone)
+{
+    TTaskWriter writer(Keeping(), KeepingSide(), {});
+    const TTaskFileSnapshot first = TextWith(u"first");
+    writer.Write(first, 1, true, "side 1", 10);
+    WaitForTheFirstWrite();
+    const TTaskFileSnapshot second = TextWith(u"second");
+    writer.Write(second, 2, true, "side 2", 20);
+    writer.WriteSide("side 3", 30);
+    Release();
+    writer.Wait();
+    writer.WriteSide("side 4", 40);
+    writer.Wait();
+
+    EXPECT_EQ(FWritten, (std::vector<std::string>{std::string(first.Text()), std::string(second.Text())}));
+    EXPECT_EQ(FSides, (std::vector<std::string>{"side 1", "side 3"}));
+    EXPECT_EQ(FSidesAlone, std::vector<std::string>{"side 4"});
+    const std::vector<TTaskWriter::TDone> done = writer.TakeDone();
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(std::tuple(done[1].Revision, done[1].SideRevision, done[1].SideOnly), std::tuple(2u, 30u, false));
+    EXPECT_EQ(std::tuple(done[2].SideRevision, done[2].SideOnly), std::tuple(40u, true));
 }
 
 } // namespace
