@@ -79,7 +79,7 @@ TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu&
     FStatus->setObjectName(QStringLiteral("lbSyncStatus"));
     FStatus->setAccessibleName(QStringLiteral("Состояние синхронизации"));
     FWindow.statusBar()->addWidget(FStatus, 1);
-    FWindow.resize(FWindow.width(), FWindow.height() + FWindow.statusBar()->sizeHint().height());
+    FWindow.statusBar()->hide(); // shown while sync is set up
     connect(FController.get(), &TSyncController::StatusChanged, FStatus, &QLabel::setText);
     Restart();
 }
@@ -93,6 +93,7 @@ void TWindowSync::Restart()
 {
     const unsigned generation = ++FGeneration;
     const TSyncSettings settings = ReadSyncSettings(QSettings(kSettingsOrganization, kSettingsApplication));
+    ShowStatusLine(settings.Enabled());
     if (!settings.Enabled() || settings.User.isEmpty()) {
         FController->Configure(settings, {});
         if (!settings.Enabled()) FStatus->setText(QString());
@@ -109,6 +110,18 @@ void TWindowSync::Restart()
                                                         DescribeSecretResult(AResult))
                                                            .toStdU16String());
                    });
+}
+
+// The window keeps its designed client size: the line is added below it, and
+// only while there is a sync to tell about.
+void TWindowSync::ShowStatusLine(bool AShown)
+{
+    if (FStatusShown == AShown) return;
+    FStatusShown = AShown;
+    QStatusBar* bar = FWindow.statusBar();
+    const int height = bar->sizeHint().height();
+    bar->setVisible(AShown);
+    FWindow.resize(FWindow.width(), FWindow.height() + (AShown ? height : -height));
 }
 
 void TWindowSync::EditSettings()

@@ -39,6 +39,8 @@ public:
     void EditSettings();
 
 private:
+    void ShowStatusLine(bool AShown);
+
     QMainWindow& FWindow;
     TZMProgramTasks& FProgram;
     std::unique_ptr<TTaskListSyncLocal> FLocal;
@@ -47,5 +49,6 @@ private:
     QAction* FSyncNow;
     QAction* FSettings;
     QLabel* FStatus;
+    bool FStatusShown = false;
     unsigned FGeneration = 0; // a password read for older settings is dropped
 };
