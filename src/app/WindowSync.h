@@ -12,7 +12,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -38,6 +40,13 @@ public:
     // The settings dialog; its OK keeps the settings and restarts.
     void EditSettings();
 
+    // A sync asked for from outside (a later start's): one now, or the one
+    // under way or about to start once the password is read; ADone gets its
+    // report and the server's host. False, and ADone dropped, when sync is
+    // off or the settings changed so that it went off.
+    using TSynced = std::function<void(const TSyncReport& AReport, const QString& AHost)>;
+    [[nodiscard]] bool SyncFor(TSynced ADone);
+
 private:
     QMainWindow& FWindow;
     TZMProgramTasks& FProgram;
@@ -48,4 +57,6 @@ private:
     QAction* FSettings;
     QLabel* FStatus;
     unsigned FGeneration = 0; // a password read for older settings is dropped
+    bool FReadingPassword = false;  // the controller is configured once it is read
+    std::vector<TSynced> FWaiting;  // asked for by SyncFor, answered by the next report
 };
