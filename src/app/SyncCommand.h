@@ -30,7 +30,7 @@ inline constexpr int Done = 0;
 inline constexpr int Refused = 65;      // the server lost many items; nothing was deleted
 inline constexpr int Unavailable = 69;  // the server could not be reached or refused a step
 inline constexpr int TasksFailed = 74;  // the task file could not be read or written
-inline constexpr int Busy = 75;         // a running session keeps the task file
+inline constexpr int Busy = 75;         // a running window keeps the task file and did not answer
 inline constexpr int NotSetUp = 78;     // no server in the settings
 } // namespace SyncExit
 
