@@ -101,7 +101,8 @@ void TWindowSync::Restart()
     FReadingPassword = false;
     if (!settings.Enabled() || settings.User.isEmpty()) {
         FController->Configure(settings, {});
-        if (!settings.Enabled()) FWaiting.clear(); // their later starts hear nothing and say so
+        if (!settings.Enabled())
+            for (const TSynced& done : std::exchange(FWaiting, {})) done(std::nullopt, QString());
         if (!settings.Enabled()) FStatus->setText(QString());
         return;
     }

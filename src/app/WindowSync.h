@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -42,9 +43,9 @@ public:
 
     // A sync asked for from outside (a later start's): one now, or the one
     // under way or about to start once the password is read; ADone gets its
-    // report and the server's host. False, and ADone dropped, when sync is
-    // off or the settings changed so that it went off.
-    using TSynced = std::function<void(const TSyncReport& AReport, const QString& AHost)>;
+    // report and the server's host, or no report when the settings changed
+    // meanwhile so that sync went off. False, and ADone dropped, when sync is off.
+    using TSynced = std::function<void(const std::optional<TSyncReport>& AReport, const QString& AHost)>;
     [[nodiscard]] bool SyncFor(TSynced ADone);
 
 private:
