@@ -103,7 +103,7 @@ int RunSyncCommand(bool ADataHome)
     case TSingleSession::TStart::First: break;
     case TSingleSession::TStart::Handed: return PrintAnswer(answer);
     default:
-        return Fail(SyncExit::Busy, QStringLiteral("задания открыты в окне программы, которое не ответило за %1 мин; "
+        return Fail(SyncExit::Busy, QStringLiteral("задания открыты в окне программы, которое не ответило (ждали до %1 мин); "
                                                    "синхронизируйте их в нём (Task → Синхронизация, F5)")
                                         .arg(kSyncAnswerPatience.count()));
     }

@@ -101,9 +101,10 @@ void TWindowSync::Restart()
     FReadingPassword = false;
     if (!settings.Enabled() || settings.User.isEmpty()) {
         FController->Configure(settings, {});
-        if (!settings.Enabled())
+        if (!settings.Enabled()) {
+            FStatus->setText(QString());
             for (const TSynced& done : std::exchange(FWaiting, {})) done(std::nullopt, QString());
-        if (!settings.Enabled()) FStatus->setText(QString());
+        }
         return;
     }
     FReadingPassword = true;
