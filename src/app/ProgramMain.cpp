@@ -75,10 +75,14 @@ int RunTasksProgram(int argc, char* argv[], const TStartedScript& AStarted)
         TShutdownSignals shutdownSignals;
         TfmMain fmMain;
         shutdownSignals.CloseOnRequest(&fmMain);
-        session.ServeJobs([&fmMain](const QByteArray& AJob) {
+        session.ServeJobs([&fmMain](const QByteArray& AJob, const TSingleSession::TJobReply& AReply) {
+            if (AJob == kSyncJob)
+                return fmMain.RunHandedSync([AReply](int ACode, const QString& ALine) {
+                    AReply(EncodeSyncAnswer(ACode, ALine));
+                });
             const std::optional<TCalendarJob> job = DecodeCalendarJob(AJob);
-            if (!job) return EncodeCalendarAnswer({CalendarExit::Usage, "Задание не понято", false});
-            return EncodeCalendarAnswer(fmMain.RunHandedJob(*job));
+            if (!job) return AReply(EncodeCalendarAnswer({CalendarExit::Usage, "Задание не понято", false}));
+            AReply(EncodeCalendarAnswer(fmMain.RunHandedJob(*job)));
         });
         session.ServeWindow(&fmMain, fmMain.Program());
         RestoreWindowPlacement(fmMain);

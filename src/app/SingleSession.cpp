@@ -40,8 +40,6 @@ constexpr char kReply[] = "raised\n";
 constexpr char kJobPrefix[] = "job ";
 constexpr char kDonePrefix[] = "done ";
 constexpr qint64 kLongestLine = 64 * 1024;
-// A job may take a while in the running session; a raise does not.
-constexpr auto kJobPatience = std::chrono::seconds(120);
 
 QByteArray HexLine(const char* APrefix, const QByteArray& ABytes)
 {
@@ -150,11 +148,11 @@ TSingleSession::TStart TSingleSession::Begin()
     return start;
 }
 
-TSingleSession::TStart TSingleSession::BeginJob(const QByteArray& AJob, QByteArray& AAnswer)
+TSingleSession::TStart TSingleSession::BeginJob(const QByteArray& AJob, QByteArray& AAnswer,
+                                                std::chrono::milliseconds AAnswerPatience)
 {
     QByteArray answer;
-    const TStart start = Contact(HexLine(kJobPrefix, AJob), std::max<std::chrono::milliseconds>(FPatience, kJobPatience),
-                                 false, answer);
+    const TStart start = Contact(HexLine(kJobPrefix, AJob), std::max(FPatience, AAnswerPatience), false, answer);
     if (start != TStart::Handed) return start;
     const std::optional<QByteArray> done = FromHexLine(answer, kDonePrefix);
     if (!done) return TStart::Refused;
@@ -271,11 +269,14 @@ void TSingleSession::Answer(QLocalSocket* AClient)
 
 void TSingleSession::ReplyJob(QLocalSocket* AClient, const QByteArray& AJob)
 {
-    const QPointer<QLocalSocket> client(AClient); // the job may run an event loop of its own
-    const QByteArray answer = FJobs(AJob);
-    if (!client) return;
-    client->write(HexLine(kDonePrefix, answer));
-    client->disconnectFromServer();
+    // The job may run an event loop of its own, or answer long after; the
+    // later start may have given up by then.
+    const QPointer<QLocalSocket> client(AClient);
+    FJobs(AJob, [client](const QByteArray& AAnswer) {
+        if (!client || client->state() != QLocalSocket::ConnectedState) return;
+        client->write(HexLine(kDonePrefix, AAnswer));
+        client->disconnectFromServer(); // after the answer has gone
+    });
 }
 
 void TSingleSession::ServeJobs(TJobHandler AHandler)

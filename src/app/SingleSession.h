@@ -5,8 +5,9 @@
 // listens on a local socket named after the task folder. A later start on the
 // same folder asks that session to bring its window forward and ends; when
 // nobody answers in time, it tells the user and opens nothing. A later start
-// with a job (an import from the command line) hands the job to that session
-// instead, and takes back its answer.
+// with a job (an import or a sync from the command line) hands the job to
+// that session instead, and takes back its answer, which may come later (a
+// sync waits for the server).
 #include "platform/RegularFile.h"
 
 #include <QObject>
@@ -33,8 +34,14 @@ public:
         Refused, // another session keeps it and did not answer; the user was told (Begin)
         Handed,  // another session keeps it and answered the job (BeginJob)
     };
-    // The running session's answer to a job, on its user-interface thread.
-    using TJobHandler = std::function<QByteArray(const QByteArray& AJob)>;
+    // Sends the answer to a job back, once; later calls, or a call after the
+    // later start gave up, do nothing.
+    using TJobReply = std::function<void(const QByteArray& AAnswer)>;
+    // The running session's handling of a job, on its user-interface thread:
+    // it calls AReply at once or when the job is done.
+    using TJobHandler = std::function<void(const QByteArray& AJob, TJobReply AReply)>;
+    // How long a later start waits for a job's answer unless it says otherwise.
+    static constexpr std::chrono::milliseconds kJobPatience = std::chrono::minutes(2);
 
     // APatience bounds how long a later start waits for the running session.
     explicit TSingleSession(std::string ATaskFilePath,
@@ -48,8 +55,10 @@ public:
     // The same for a job (any bytes): First when this process keeps the task
     // file (it is not offered to later starts, having no window), Handed with
     // the running session's answer in AAnswer, Refused when it did not answer
-    // in time (nobody is told: the caller says so).
-    TStart BeginJob(const QByteArray& AJob, QByteArray& AAnswer);
+    // in time (nobody is told: the caller says so). AAnswerPatience bounds the
+    // wait for the answer once the session took the job.
+    TStart BeginJob(const QByteArray& AJob, QByteArray& AAnswer,
+                    std::chrono::milliseconds AAnswerPatience = kJobPatience);
     // False when the lock file could not be made or locked (a folder that
     // cannot be written, a file system without locks): the session runs, but
     // nothing keeps a second one off the file.

@@ -1,6 +1,7 @@
 #include "app/SyncCommand.h"
 
 #include "app/AppSettings.h"
+#include "app/CalendarCommand.h"
 #include "app/DataHome.h"
 #include "app/MessageBox.h"
 #include "app/SingleSession.h"
@@ -45,7 +46,19 @@ TLogTypeMessage LogType(TCalDavLogLevel ALevel)
     return ALevel == TCalDavLogLevel::Warning ? ltWarning : ltInformation;
 }
 
-int ExitCodeOf(const TSyncReport& AReport)
+// The running window's answer, printed as this process would its own.
+int PrintAnswer(const QByteArray& AAnswer)
+{
+    const TCalendarJobResult answer = DecodeCalendarAnswer(AAnswer);
+    const QString line = QString::fromStdString(answer.Line);
+    if (answer.ExitCode != SyncExit::Done) return Fail(answer.ExitCode, line);
+    std::printf("%s\n", line.toUtf8().constData());
+    return SyncExit::Done;
+}
+
+} // namespace
+
+int SyncExitCode(const TSyncReport& AReport)
 {
     switch (AReport.Outcome) {
     case TSyncOutcome::Completed: return SyncExit::Done;
@@ -56,7 +69,10 @@ int ExitCodeOf(const TSyncReport& AReport)
     return SyncExit::Unavailable;
 }
 
-} // namespace
+QByteArray EncodeSyncAnswer(int AExitCode, const QString& ALine)
+{
+    return EncodeCalendarAnswer({AExitCode, ALine.toStdString(), false});
+}
 
 bool AsksForSync(const std::vector<std::string>& AParams)
 {
@@ -82,9 +98,15 @@ int RunSyncCommand(bool ADataHome)
         return Fail(SyncExit::NotSetUp, problem);
 
     TSingleSession session(TZMProgramTasks::TaskFilePath);
-    if (session.Begin() != TSingleSession::TStart::First)
-        return Fail(SyncExit::Busy, QStringLiteral("задания открыты в окне программы, оно синхронизирует их само "
-                                                   "(Task → Синхронизация, F5)"));
+    QByteArray answer;
+    switch (session.BeginJob(kSyncJob, answer, kSyncAnswerPatience)) {
+    case TSingleSession::TStart::First: break;
+    case TSingleSession::TStart::Handed: return PrintAnswer(answer);
+    default:
+        return Fail(SyncExit::Busy, QStringLiteral("задания открыты в окне программы, которое не ответило (ждали до %1 мин); "
+                                                   "синхронизируйте их в нём (Task → Синхронизация, F5)")
+                                        .arg(kSyncAnswerPatience.count()));
+    }
 
     TProgramPtr<TZMProgramTasks> program = TProgram::Create<TZMProgramTasks>(TProgramStart::FromProcess());
     program->Init();
@@ -119,7 +141,7 @@ int RunSyncCommand(bool ADataHome)
                                                .arg(QString::fromStdString(program->EmergencyFolder()),
                                                     DescribeSyncReport(report, client.Collection().host())));
     const QString line = DescribeSyncReport(report, client.Collection().host());
-    if (report.Outcome != TSyncOutcome::Completed) return Fail(ExitCodeOf(report), line);
+    if (report.Outcome != TSyncOutcome::Completed) return Fail(SyncExitCode(report), line);
     std::printf("%s\n", line.toUtf8().constData());
     return SyncExit::Done;
 }

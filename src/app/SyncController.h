@@ -43,6 +43,9 @@ public:
     void SyncNow();
     bool Running() const { return FEngine && FEngine->Running(); }
 
+    // The server's host name, "" while sync is off.
+    QString Host() const { return FClient ? FClient->Collection().host() : QString(); }
+
     // What the window's status line says about the last sync.
     const QString& Status() const { return FStatus; }
 

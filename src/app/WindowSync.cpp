@@ -13,6 +13,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 TLogTypeMessage LogType(TCalDavLogLevel ALevel)
@@ -81,6 +83,9 @@ TWindowSync::TWindowSync(QMainWindow& AWindow, TZMProgramTasks& AProgram, QMenu&
     FWindow.statusBar()->addWidget(FStatus, 1);
     FWindow.statusBar()->hide(); // shown while sync is set up
     connect(FController.get(), &TSyncController::StatusChanged, FStatus, &QLabel::setText);
+    connect(FController.get(), &TSyncController::Synced, this, [this](const TSyncReport& AReport) {
+        for (const TSynced& done : std::exchange(FWaiting, {})) done(AReport, FController->Host());
+    });
     Restart();
 }
 
@@ -94,15 +99,21 @@ void TWindowSync::Restart()
     const unsigned generation = ++FGeneration;
     const TSyncSettings settings = ReadSyncSettings(QSettings(kSettingsOrganization, kSettingsApplication));
     ShowStatusLine(settings.Enabled());
+    FReadingPassword = false;
     if (!settings.Enabled() || settings.User.isEmpty()) {
         FController->Configure(settings, {});
-        if (!settings.Enabled()) FStatus->setText(QString());
+        if (!settings.Enabled()) {
+            FStatus->setText(QString());
+            for (const TSynced& done : std::exchange(FWaiting, {})) done(std::nullopt, QString());
+        }
         return;
     }
+    FReadingPassword = true;
     FStatus->setText(QStringLiteral("Синхронизация: чтение пароля…"));
     FSecrets->Read(SecretAccount(CollectionUrl(settings.Url), settings.User),
                    [this, settings, generation](const TSecretResult& AResult) {
                        if (generation != FGeneration) return;
+                       FReadingPassword = false;
                        // Without a password the server says what it needs, in words.
                        FController->Configure(settings, AResult.Status == TSecretStatus::Ok ? AResult.Password : QString());
                        if (AResult.Status != TSecretStatus::Ok && AResult.Status != TSecretStatus::NotFound)
@@ -128,4 +139,13 @@ void TWindowSync::EditSettings()
 {
     TSyncSettingsDialog dialog(*FSecrets, &FWindow);
     if (dialog.Run() == QDialog::Accepted) Restart();
+}
+
+bool TWindowSync::SyncFor(TSynced ADone)
+{
+    if (!FController->Enabled() && !FReadingPassword) return false;
+    FWaiting.push_back(std::move(ADone));
+    // Configured once the password is read, with a sync at once.
+    if (FController->Enabled()) FController->SyncNow();
+    return true;
 }

@@ -12,7 +12,10 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -38,6 +41,13 @@ public:
     // The settings dialog; its OK keeps the settings and restarts.
     void EditSettings();
 
+    // A sync asked for from outside (a later start's): one now, or the one
+    // under way or about to start once the password is read; ADone gets its
+    // report and the server's host, or no report when the settings changed
+    // meanwhile so that sync went off. False, and ADone dropped, when sync is off.
+    using TSynced = std::function<void(const std::optional<TSyncReport>& AReport, const QString& AHost)>;
+    [[nodiscard]] bool SyncFor(TSynced ADone);
+
 private:
     void ShowStatusLine(bool AShown);
 
@@ -51,4 +61,6 @@ private:
     QLabel* FStatus;
     bool FStatusShown = false;
     unsigned FGeneration = 0; // a password read for older settings is dropped
+    bool FReadingPassword = false;  // the controller is configured once it is read
+    std::vector<TSynced> FWaiting;  // asked for by SyncFor, answered by the next report
 };

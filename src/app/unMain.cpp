@@ -10,6 +10,7 @@
 #include "SpeedButton.h"
 #include "RemindersDialog.h"
 #include "TaskItemModel.h"
+#include "SyncCommand.h"
 #include "WindowSync.h"
 #include "TaskReminders.h"
 #include "fmTask.h"
@@ -538,6 +539,23 @@ TCalendarJobResult TfmMain::RunHandedJob(const TCalendarJob& AJob)
     // The later start answers once the tasks are in their file.
     if (result.Changed && FSaving) NoteCalendarSave(*FProgram, FSaving->SaveNow(), result);
     return result;
+}
+
+void TfmMain::RunHandedSync(std::function<void(int AExitCode, const QString& ALine)> AAnswer)
+{
+    const QString notSetUp = QStringLiteral("синхронизация в окне программы не настроена "
+                                            "(Task → Настройки синхронизации…)");
+    const auto done = [this, AAnswer, notSetUp](const std::optional<TSyncReport>& AReport, const QString& AHost) {
+        if (!AReport) return AAnswer(SyncExit::NotSetUp, notSetUp);
+        TCalendarJobResult result{SyncExitCode(*AReport), DescribeSyncReport(*AReport, AHost).toStdString(), false};
+        // The later start answers once the sync's changes are in the files.
+        if (FSaving && (FSaving->Unsaved() || FSaving->SideUnsaved()))
+            NoteCalendarSave(*FProgram, FSaving->SaveNow(), result);
+        FProgram->Log(lgGeneral, result.ExitCode == SyncExit::Done ? ltInformation : ltWarning,
+                      WideToAnsi(u"Синхронизация по запросу командной строки: %s"), {Utf8ToWide(result.Line)});
+        AAnswer(result.ExitCode, QString::fromStdString(result.Line));
+    };
+    if (!FSync || !FSync->SyncFor(done)) AAnswer(SyncExit::NotSetUp, notSetUp);
 }
 
 void TfmMain::RunCommand(const std::function<void()>& ACommand)

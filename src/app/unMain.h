@@ -57,6 +57,10 @@ public:
     // An import or export handed over by a later start on the command line:
     // run as the menu runs it, saved before the answer goes back, and logged.
     TCalendarJobResult RunHandedJob(const TCalendarJob& AJob);
+    // A sync handed over the same way: the window's sync, now or the one under
+    // way; AAnswer gets its exit code and line (SyncCommand's) once it ended
+    // and the tasks are in their file.
+    void RunHandedSync(std::function<void(int AExitCode, const QString& ALine)> AAnswer);
     // A notice's answers, by the task's key (a task gone changes nothing).
     void PostponeTask(TReminderKey AKey, TPostponeStep AStep) override;
     void ShowTask(TReminderKey AKey) override;

@@ -11,6 +11,7 @@
 #include "Files.h"
 #include "TestWorkspace.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -178,7 +179,8 @@ private slots:
     }
 
     // A job of a later start (any bytes) waits for the window to be served,
-    // is answered by the session's handler, and the answer goes back whole.
+    // is answered by the session's handler after it returned (as a sync
+    // answers), and the answer goes back whole, once.
     void handsAJobToTheServedWindow()
     {
         TSingleSession session(kTaskFile);
@@ -186,9 +188,12 @@ private slots:
         QWidget window;
         TRecordingLogger logger;
         QByteArray asked;
-        session.ServeJobs([&](const QByteArray& AJob) {
+        session.ServeJobs([&](const QByteArray& AJob, const TSingleSession::TJobReply& AReply) {
             asked = AJob;
-            return QByteArray("ответ\n\0 done", 15);
+            QTimer::singleShot(300, [AReply] {
+                AReply(QByteArray("ответ\n\0 done", 15));
+                AReply("a second answer is dropped");
+            });
         });
         const QByteArray job("import\n/a b/\xd1\x84\n.ics", 21);
         std::future<std::pair<TSingleSession::TStart, QByteArray>> later = std::async(std::launch::async, [&] {

@@ -1,17 +1,21 @@
 // The sync in the main window: a server named in the settings file is synced
 // at start and the list shows its tasks, the status line says how the last
 // sync went, the Task menu has the command with its key, and the settings
-// dialog says in words what is wrong before it keeps anything.
+// dialog says in words what is wrong before it keeps anything; a sync handed
+// over by a later start is answered once, after its run, with the tasks saved.
 #include "app/AppSettings.h"
+#include "app/SyncCommand.h"
 #include "app/SyncSettingsDialog.h"
 #include "app/WindowSync.h"
 
 #include "DavServer.h"
+#include "Files.h"
 #include "MainWindowSupport.h"
 #include "TempDir.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -67,6 +71,51 @@ private slots:
         QVERIFY(synced.wait(30000));
         QCOMPARE(synced.first().first().value<TSyncReport>().Sent, 1);
         QVERIFY(FServer->Request(HttpRequest("GET", path + "a.ics")).Body.find("SUMMARY:Отсюда") != std::string::npos);
+    }
+
+    void answersAHandedSyncOnceItsRunEnded()
+    {
+        struct TAnswer {
+            int Code;
+            QString Line;
+        };
+        QList<TAnswer> answers;
+        const auto record = [&answers](int ACode, const QString& ALine) { answers.append({ACode, ALine}); };
+        {
+            // Sync is off: said at once.
+            const auto window = ShowMainWindow(FDir->path());
+            QVERIFY(window);
+            window->RunHandedSync(record);
+            QCOMPARE(answers.size(), 1);
+            QCOMPARE(answers[0].Code, SyncExit::NotSetUp);
+            answers.clear();
+        }
+        if (!DavServerInstalled(TDavServerKind::Radicale)) QSKIP("Radicale is not installed (scripts/setup.sh)");
+        FServer = std::make_unique<TDavServer>(TDavServerKind::Radicale, FDir->path());
+        const std::string url = FServer->MakeCollection("tasks");
+        QCOMPARE(FServer->Request(HttpRequest("PUT", url.substr(FServer->BaseUrl().size()) + "a.ics",
+                                             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VTODO\r\nUID:a\r\n"
+                                             "DTSTAMP:20260101T000000Z\r\nSUMMARY:Handed\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+                                             {{"Content-Type", "text/calendar"}}))
+                     .Status,
+                 201);
+        WriteSyncSettings(*std::make_unique<QSettings>(kSettingsOrganization, kSettingsApplication),
+                          {QString::fromStdString(url), {}, 15});
+        const auto window = ShowMainWindow(FDir->path());
+        QVERIFY(window);
+        // Two asked at once join one run (most likely the start's own).
+        window->RunHandedSync(record);
+        window->RunHandedSync(record);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
+        for (const TAnswer& answer : answers) {
+            QCOMPARE(answer.Code, SyncExit::Done);
+            QVERIFY2(QRegularExpression(QStringLiteral("^отправлено 0, получено [01], конфликтов 0$")).match(answer.Line).hasMatch(),
+                     qPrintable(answer.Line));
+        }
+        QCOMPARE(answers[0].Line, answers[1].Line);
+        QVERIFY(ReadBytes(FDir->path() / "DataBase" / "tasks.txt").find("Handed") != std::string::npos);
+        QTest::qWait(200);
+        QCOMPARE(answers.size(), 2); // and only once
     }
 
     void theSettingsDialogSaysWhatIsWrongAndKeepsTheSettings()
