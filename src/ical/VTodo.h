@@ -6,6 +6,8 @@
 // came with it.
 #include "ical/ContentLines.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,5 @@ struct TVTodo {
 std::string UidOf(const TVTodo& ATodo);
 // A new UID: an RFC 4122 random (version 4) UUID in lower case.
 std::string NewUid();
+// The 16 bytes of a UUID (version and variant set) in its 8-4-4-4-12 text form.
+std::string UuidText(const std::array<std::uint8_t, 16>& ABytes);

@@ -42,17 +42,9 @@ private slots:
     void syncsAtStartAndShowsTheServersTasks()
     {
         if (!DavServerInstalled(TDavServerKind::Radicale)) QSKIP("Radicale is not installed (scripts/setup.sh)");
-        FServer = std::make_unique<TDavServer>(TDavServerKind::Radicale, FDir->path());
-        const std::string url = FServer->MakeCollection("tasks");
+        const std::string url = ServerWithOneTask("С сервера");
+        QVERIFY(!url.empty());
         const std::string path = url.substr(FServer->BaseUrl().size());
-        QCOMPARE(FServer->Request(HttpRequest("PUT", path + "a.ics",
-                                             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VTODO\r\nUID:a\r\n"
-                                             "DTSTAMP:20260101T000000Z\r\nSUMMARY:С сервера\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
-                                             {{"Content-Type", "text/calendar"}}))
-                     .Status,
-                 201);
-        WriteSyncSettings(*std::make_unique<QSettings>(kSettingsOrganization, kSettingsApplication),
-                          {QString::fromStdString(url), {}, 15});
 
         const auto window = ShowMainWindow(FDir->path());
         QVERIFY(window);
@@ -91,16 +83,7 @@ private slots:
             answers.clear();
         }
         if (!DavServerInstalled(TDavServerKind::Radicale)) QSKIP("Radicale is not installed (scripts/setup.sh)");
-        FServer = std::make_unique<TDavServer>(TDavServerKind::Radicale, FDir->path());
-        const std::string url = FServer->MakeCollection("tasks");
-        QCOMPARE(FServer->Request(HttpRequest("PUT", url.substr(FServer->BaseUrl().size()) + "a.ics",
-                                             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VTODO\r\nUID:a\r\n"
-                                             "DTSTAMP:20260101T000000Z\r\nSUMMARY:Handed\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
-                                             {{"Content-Type", "text/calendar"}}))
-                     .Status,
-                 201);
-        WriteSyncSettings(*std::make_unique<QSettings>(kSettingsOrganization, kSettingsApplication),
-                          {QString::fromStdString(url), {}, 15});
+        QVERIFY(!ServerWithOneTask("Handed").empty());
         const auto window = ShowMainWindow(FDir->path());
         QVERIFY(window);
         // Two asked at once join one run (most likely the start's own).
@@ -151,6 +134,22 @@ private slots:
     }
 
 private:
+    // A Radicale whose task collection holds one task (UID a), set up as the
+    // sync's server; the collection's address, empty when the task was refused.
+    std::string ServerWithOneTask(const std::string& ASummary)
+    {
+        FServer = std::make_unique<TDavServer>(TDavServerKind::Radicale, FDir->path());
+        const std::string url = FServer->MakeCollection("tasks");
+        const int status = FServer->Request(HttpRequest("PUT", url.substr(FServer->BaseUrl().size()) + "a.ics",
+                                                        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VTODO\r\n"
+                                                        "UID:a\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + ASummary +
+                                                            "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+                                                        {{"Content-Type", "text/calendar"}}))
+                               .Status;
+        WriteSyncSettings(*std::make_unique<QSettings>(kSettingsOrganization, kSettingsApplication),
+                          {QString::fromStdString(url), {}, 15});
+        return status == 201 ? url : std::string();
+    }
     std::unique_ptr<TempDir> FDir;
     std::unique_ptr<TDavServer> FServer;
 };
