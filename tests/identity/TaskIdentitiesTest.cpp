@@ -193,7 +193,7 @@ TEST_F(TaskIdentitiesTest, ADeletedServerKnownTaskLeavesATombstoneUntilSyncForge
 TEST_F(TaskIdentitiesTest, ADamagedSideFileLosesNoTaskAndALoadStartsAfresh)
 {
     Fill(FModel, {u"a", u"b"});
-    for (const std::string text : {std::string(), std::string("\x01garbage\xff"), std::string("BEGIN:VCALENDAR\r\nX-ZM-IDENTITIES:1\r\nBEGIN:X-ZM-TASK\r\nUID:cut")}) {
+    for (const std::string& text : {std::string(), std::string("\x01garbage\xff"), std::string("BEGIN:VCALENDAR\r\nX-ZM-IDENTITIES:1\r\nBEGIN:X-ZM-TASK\r\nUID:cut")}) {
         FIds.Adopt(ReadIdentityFile(text));
         const std::vector<std::string> uids = Uids();
         EXPECT_EQ(std::set(uids.begin(), uids.end()).size(), 2u);
