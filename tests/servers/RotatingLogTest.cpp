@@ -103,9 +103,9 @@ TEST(RotatingLogTest, FileAndFoldersArePrivate)
         EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write);
     }
     {
-        const fs::path folder = dir / "shared/ZM_LogSystem";
+        const fs::path folder = dir / "open/ZM_LogSystem";
         fs::create_directories(folder);
-        fs::permissions(dir / "shared", kOpenFolder);
+        fs::permissions(dir / "open", kOpenFolder);
         fs::permissions(folder, kOpenFolder);
         WriteBytes(folder / "LogSystem.log", "old line\n");
         fs::permissions(folder / "LogSystem.log", fs::perms::owner_read | fs::perms::owner_write |
@@ -114,7 +114,7 @@ TEST(RotatingLogTest, FileAndFoldersArePrivate)
         ASSERT_TRUE(log.Append(QStringLiteral("kept")));
         EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
         EXPECT_EQ(modeOf(folder / "LogSystem.log"), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(modeOf(dir / "shared"), kOpenFolder);
+        EXPECT_EQ(modeOf(dir / "open"), kOpenFolder);
         EXPECT_EQ(LinesOf(folder / "LogSystem.log"), (std::vector<std::string>{"old line", "kept"}));
     }
 }
