@@ -85,9 +85,7 @@ int RunSyncCommand(bool ADataHome)
     if (ADataHome) {
         std::string folder;
         if (const int error = EnterDataHome(folder))
-            return Fail(SyncExit::TasksFailed, QStringLiteral("папка данных %1 недоступна (%2)")
-                                                   .arg(QString::fromStdString(folder))
-                                                   .arg(error));
+            return Fail(SyncExit::TasksFailed, DataHomeFailureText(folder, error));
     }
     const TSyncSettings settings = ReadSyncSettings(QSettings(kSettingsOrganization, kSettingsApplication));
     if (!settings.Enabled())
