@@ -1,6 +1,7 @@
 #include "ical/ContentLines.h"
 
 #include "ical/IcalHandles.h"
+#include "ical/PlainLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +54,15 @@ TContentLines UnfoldContentLines(std::string_view AText)
 }
 
 void AppendFoldedLine(std::string& AOut, std::string_view ALine)
+{
+    if (FoldsAsItStands(ALine)) {
+        AOut.append(ALine).append("\r\n");
+        return;
+    }
+    AppendFoldedLineByLibical(AOut, ALine);
+}
+
+void AppendFoldedLineByLibical(std::string& AOut, std::string_view ALine)
 {
     // libical folds only what it writes itself: an X property whose name is
     // everything before a colon and whose value is everything after it, with

@@ -15,7 +15,10 @@ TContentLines UnfoldContentLines(std::string_view AText);
 
 // ALine as libical folds it (no line longer than 75 octets, CR LF ends),
 // otherwise byte for byte. A line without ':' is no content line and is left out.
+// A short line libical would leave as it stands takes the short cut of
+// PlainLines.h; the ByLibical form never does.
 void AppendFoldedLine(std::string& AOut, std::string_view ALine);
+void AppendFoldedLineByLibical(std::string& AOut, std::string_view ALine);
 
 // The property name of a line: what stands before its first ';' or ':'.
 std::string_view LineName(std::string_view ALine);

@@ -1,5 +1,7 @@
 #include "ical/IcalParsing.h"
 
+#include "ical/PlainLines.h"
+
 namespace {
 
 // Damaged data is libical's to report inside the component (X-LIC-ERROR),
@@ -60,6 +62,12 @@ std::string LineOf(icalproperty* AProperty)
 
 std::string XPropertyLine(std::string_view AName, const std::string& AValue)
 {
+    if (std::optional<std::string> plain = PlainPropertyLine(AName, AValue, TPlainKind::XText)) return std::move(*plain);
+    return XPropertyLineByLibical(AName, AValue);
+}
+
+std::string XPropertyLineByLibical(std::string_view AName, const std::string& AValue)
+{
     const TIcalPropertyPtr property(icalproperty_new_x(AValue.c_str()));
     icalproperty_set_x_name(property.get(), std::string(AName).c_str());
     return LineOf(property.get());
@@ -67,8 +75,41 @@ std::string XPropertyLine(std::string_view AName, const std::string& AValue)
 
 std::string XPropertyValue(std::string_view ALine)
 {
+    if (const std::optional<std::string_view> plain = PlainPropertyValue(ALine, LineName(ALine), TPlainKind::XText);
+        plain && ALine.starts_with("X-"))
+        return std::string(*plain);
+    return XPropertyValueByLibical(ALine);
+}
+
+std::string XPropertyValueByLibical(std::string_view ALine)
+{
     const TIcalPropertyPtr property = ParseProperty(ALine);
     icalvalue* value = property ? icalproperty_get_value(property.get()) : nullptr;
     const char* text = value && icalvalue_isa(value) == ICAL_X_VALUE ? icalvalue_get_x(value) : nullptr;
+    return text ? text : "";
+}
+
+std::string UidLine(const std::string& AUid)
+{
+    if (std::optional<std::string> plain = PlainPropertyLine("UID", AUid, TPlainKind::Text)) return std::move(*plain);
+    return UidLineByLibical(AUid);
+}
+
+std::string UidOfLine(std::string_view ALine)
+{
+    if (const std::optional<std::string_view> plain = PlainPropertyValue(ALine, "UID", TPlainKind::Text))
+        return std::string(*plain);
+    return UidOfLineByLibical(ALine);
+}
+
+std::string UidLineByLibical(const std::string& AUid)
+{
+    return LineOf(TIcalPropertyPtr(icalproperty_new_uid(AUid.c_str())).get());
+}
+
+std::string UidOfLineByLibical(std::string_view ALine)
+{
+    const TIcalPropertyPtr uid = ParseProperty(ALine);
+    const char* text = uid && icalproperty_isa(uid.get()) == ICAL_UID_PROPERTY ? icalproperty_get_uid(uid.get()) : nullptr;
     return text ? text : "";
 }

@@ -14,5 +14,16 @@ std::string LineOf(icalproperty* AProperty);
 
 // An X- property line (AName: its name) holding AValue as libical writes
 // text, and the value of such a line read back; empty for what is none.
+// Plain lines take the short cut of PlainLines.h; the ...ByLibical forms
+// never do.
 std::string XPropertyLine(std::string_view AName, const std::string& AValue);
 std::string XPropertyValue(std::string_view ALine);
+std::string XPropertyLineByLibical(std::string_view AName, const std::string& AValue);
+std::string XPropertyValueByLibical(std::string_view ALine);
+
+// A UID line as libical writes it, and the UID of such a line read back;
+// empty for a line that holds none.
+std::string UidLine(const std::string& AUid);
+std::string UidOfLine(std::string_view ALine);
+std::string UidLineByLibical(const std::string& AUid);
+std::string UidOfLineByLibical(std::string_view ALine);

@@ -59,13 +59,6 @@ bool ReadRecordLine(std::string_view ALine, TTaskFields& ARecord)
     return true;
 }
 
-std::string UidOfLine(std::string_view ALine)
-{
-    const TIcalPropertyPtr uid = ParseProperty(ALine);
-    const char* text = uid ? icalproperty_get_uid(uid.get()) : nullptr;
-    return text ? text : "";
-}
-
 TTaskIdentity ReadEntry(const TContentLines& ALines, const TComponentPart& AEntry)
 {
     TTaskIdentity identity;
@@ -119,7 +112,7 @@ void AppendRecord(std::string& AOut, const TTaskFields& ARecord)
 void AppendEntry(std::string& AOut, std::string_view AKind, const TTaskIdentity& AIdentity, bool AWithRecord)
 {
     AppendFoldedLine(AOut, "BEGIN:" + std::string(AKind));
-    AppendFoldedLine(AOut, LineOf(TIcalPropertyPtr(icalproperty_new_uid(AIdentity.Uid.c_str())).get()));
+    AppendFoldedLine(AOut, UidLine(AIdentity.Uid));
     if (AWithRecord) AppendRecord(AOut, AIdentity.Record);
     if (!AIdentity.Todo.Empty()) {
         for (const TContentLines& zone : AIdentity.Todo.Zones) AppendLines(AOut, zone);

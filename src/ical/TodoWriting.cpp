@@ -61,11 +61,6 @@ std::string LineOf(TIcalPropertyPtr AProperty)
     return LineOf(AProperty.get());
 }
 
-std::string UidLine(const std::string& AUid)
-{
-    return LineOf(TIcalPropertyPtr(icalproperty_new_uid(AUid.c_str())));
-}
-
 TVTodo NewTodo(const std::string& AUid, std::time_t AStamp)
 {
     icaltimetype stamp = icaltime_from_timet_with_zone(AStamp, 0, icaltimezone_get_utc_timezone());

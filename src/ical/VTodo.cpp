@@ -14,9 +14,7 @@ std::string UidOf(const TVTodo& ATodo)
     if (ATodo.Empty()) return {};
     for (const TComponentPart& part : PartsOf(ATodo.Lines, 1, ATodo.Lines.size() - 1)) {
         if (part.IsComponent() || !HasName(ATodo.Lines[part.First], "UID")) continue;
-        const TIcalPropertyPtr uid = ParseProperty(ATodo.Lines[part.First]);
-        const char* text = uid ? icalproperty_get_uid(uid.get()) : nullptr;
-        return text ? text : "";
+        return UidOfLine(ATodo.Lines[part.First]);
     }
     return {};
 }

@@ -21,7 +21,7 @@ bool ServerKnows(const TContentLines& AProperties)
 TContentLines TombstoneLines(const TTaskTombstone& ATombstone)
 {
     TContentLines lines{"BEGIN:" + std::string(kTombstone)};
-    lines.push_back(LineOf(TIcalPropertyPtr(icalproperty_new_uid(ATombstone.Uid.c_str())).get()));
+    lines.push_back(UidLine(ATombstone.Uid));
     lines.insert(lines.end(), ATombstone.Properties.begin(), ATombstone.Properties.end());
     lines.push_back("END:" + std::string(kTombstone));
     return lines;
@@ -34,9 +34,7 @@ std::optional<TTaskTombstone> TombstoneOf(const TContentLines& ALines, const TCo
     for (const TComponentPart& part : PartsOf(ALines, APart)) {
         const TContentLines lines = LinesOf(ALines, part);
         if (!part.IsComponent() && HasName(lines.front(), "UID") && tombstone.Uid.empty()) {
-            const TIcalPropertyPtr uid = ParseProperty(lines.front());
-            const char* text = uid ? icalproperty_get_uid(uid.get()) : nullptr;
-            tombstone.Uid = text ? text : "";
+            tombstone.Uid = UidOfLine(lines.front());
         } else {
             tombstone.Properties.insert(tombstone.Properties.end(), lines.begin(), lines.end());
         }
