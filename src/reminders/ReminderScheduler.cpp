@@ -18,6 +18,12 @@ bool SameMoment(const std::optional<TDateTime>& AKept, TDateTime AStart)
     return AKept && std::abs(*AKept - AStart) < kSameMomentDays;
 }
 
+// Only a start still ahead can be armed.
+bool IsAhead(TDateTime AStart, TDateTime ANow)
+{
+    return std::isfinite(AStart) && AStart > ANow;
+}
+
 bool ByStart(const TReminderTask& ALeft, const TReminderTask& ARight)
 {
     return std::pair(ALeft.Fields.DateTimeStart, ALeft.Key) < std::pair(ARight.Fields.DateTimeStart, ARight.Key);
@@ -48,8 +54,8 @@ void TReminderScheduler::SetMinutesBefore(int AMinutes)
 {
     FMinutesBefore = std::clamp(AMinutes, 0, kMaxMinutesBefore);
     FArmed.clear();
-    for (auto& [key, entry] : FTasks)
-        if (entry.Armed) FArmed.emplace(DueOf(entry.Fields), key);
+    for (const auto& [key, ahead] : FAhead)
+        if (ahead.Armed) FArmed.emplace(DueOf(ahead.Fields), key);
     SetTimer();
 }
 
@@ -63,7 +69,7 @@ void TReminderScheduler::Begin(const std::vector<TReminderTask>& ATasks)
 {
     const TDateTime now = FClock();
     Load(ATasks, now);
-    if (FEnabled) SummariseMissed(now);
+    if (FEnabled) SummariseMissed(ATasks, now);
     FState.SetLastRun(now);
     SetTimer();
 }
@@ -76,22 +82,34 @@ void TReminderScheduler::SetTasks(const std::vector<TReminderTask>& ATasks)
 
 void TReminderScheduler::TaskChanged(const TReminderTask& ATask)
 {
-    const auto [found, added] = FTasks.try_emplace(ATask.Key);
-    TEntry& entry = found->second;
-    const bool startMoved = added || entry.Fields.DateTimeStart != ATask.Fields.DateTimeStart;
-    const bool wasArmed = entry.Armed;
-    Disarm(ATask.Key, entry);
-    entry.Fields = ATask.Fields;
-    if (startMoved ? ShouldArm(ATask.Key, entry.Fields, FClock()) : wasArmed) Arm(ATask.Key, entry);
+    const TDateTime now = FClock();
+    const TDateTime start = ATask.Fields.DateTimeStart;
+    const auto [kept, added] = FStarts.try_emplace(ATask.Key, start);
+    const bool startMoved = added || kept->second != start;
+    kept->second = start;
+
+    bool wasArmed = false;
+    if (const auto found = FAhead.find(ATask.Key); found != FAhead.end()) {
+        wasArmed = found->second.Armed;
+        Disarm(ATask.Key, found->second);
+    }
+    if (startMoved ? ShouldArm(ATask.Key, ATask.Fields, now) : wasArmed) {
+        TAhead& ahead = FAhead[ATask.Key];
+        ahead.Fields = ATask.Fields;
+        Arm(ATask.Key, ahead);
+    } else {
+        KeepIfAhead(ATask, now);
+    }
     SetTimer();
 }
 
 void TReminderScheduler::TaskRemoved(TReminderKey AKey)
 {
-    if (const auto found = FTasks.find(AKey); found != FTasks.end()) {
+    if (const auto found = FAhead.find(AKey); found != FAhead.end()) {
         Disarm(AKey, found->second);
-        FTasks.erase(found);
+        FAhead.erase(found);
     }
+    FStarts.erase(AKey);
     FNotices.Withdraw(AKey);
     SetTimer();
 }
@@ -110,9 +128,14 @@ void TReminderScheduler::Check()
     std::vector<TReminderTask> due;
     while (!FArmed.empty() && FArmed.begin()->first <= now) {
         const TReminderKey key = FArmed.begin()->second;
-        TEntry& entry = FTasks.at(key);
-        Disarm(key, entry);
-        due.push_back({key, entry.Fields});
+        const auto found = FAhead.find(key); // an armed task has its fields
+        Disarm(key, found->second);
+        if (IsAhead(found->second.Fields.DateTimeStart, now)) {
+            due.push_back({key, found->second.Fields});
+        } else {
+            due.push_back({key, std::move(found->second.Fields)});
+            FAhead.erase(found);
+        }
     }
     Announce(due);
     FState.SetLastRun(now);
@@ -139,48 +162,72 @@ TDateTime TReminderScheduler::DueOf(const TTaskFields& AFields) const
 bool TReminderScheduler::ShouldArm(TReminderKey AKey, const TTaskFields& AFields, TDateTime ANow) const
 {
     const TDateTime start = AFields.DateTimeStart;
-    return std::isfinite(start) && start > ANow && !SameMoment(FState.AnnouncedStart(AKey), start);
+    return IsAhead(start, ANow) && !SameMoment(FState.AnnouncedStart(AKey), start);
 }
 
-void TReminderScheduler::Arm(TReminderKey AKey, TEntry& AEntry)
+void TReminderScheduler::Arm(TReminderKey AKey, TAhead& AAhead)
 {
-    AEntry.Armed = true;
-    FArmed.emplace(DueOf(AEntry.Fields), AKey);
+    AAhead.Armed = true;
+    FArmed.emplace(DueOf(AAhead.Fields), AKey);
 }
 
-void TReminderScheduler::Disarm(TReminderKey AKey, TEntry& AEntry)
+void TReminderScheduler::Disarm(TReminderKey AKey, TAhead& AAhead)
 {
-    if (!AEntry.Armed) return;
-    AEntry.Armed = false;
-    FArmed.erase({DueOf(AEntry.Fields), AKey});
+    if (!AAhead.Armed) return;
+    AAhead.Armed = false;
+    FArmed.erase({DueOf(AAhead.Fields), AKey});
 }
 
 void TReminderScheduler::Load(const std::vector<TReminderTask>& ATasks, TDateTime ANow)
 {
-    FTasks.clear();
-    for (const TReminderTask& task : ATasks) FTasks[task.Key].Fields = task.Fields;
+    FStarts.clear();
+    FAhead.clear();
+    FArmed.clear();
+    FStarts.reserve(ATasks.size());
+    for (const TReminderTask& task : ATasks) {
+        FStarts.insert_or_assign(task.Key, task.Fields.DateTimeStart);
+        KeepIfAhead(task, ANow);
+    }
     ArmWhatIsAhead(ANow);
+}
+
+// Fields never outlive the start that made them worth keeping, so no old
+// title can come back.
+void TReminderScheduler::KeepIfAhead(const TReminderTask& ATask, TDateTime ANow)
+{
+    if (IsAhead(ATask.Fields.DateTimeStart, ANow))
+        FAhead[ATask.Key].Fields = ATask.Fields;
+    else
+        FAhead.erase(ATask.Key);
 }
 
 void TReminderScheduler::ArmWhatIsAhead(TDateTime ANow)
 {
     FArmed.clear();
-    for (auto& [key, entry] : FTasks) {
-        entry.Armed = false;
-        if (ShouldArm(key, entry.Fields, ANow)) Arm(key, entry);
+    // A task left unarmed whose start passed can only come back with a change.
+    for (auto it = FAhead.begin(); it != FAhead.end();) {
+        auto& [key, ahead] = *it;
+        ahead.Armed = false;
+        if (!IsAhead(ahead.Fields.DateTimeStart, ANow)) {
+            it = FAhead.erase(it);
+            continue;
+        }
+        if (ShouldArm(key, ahead.Fields, ANow)) Arm(key, ahead);
+        ++it;
     }
 }
 
-void TReminderScheduler::SummariseMissed(TDateTime ANow)
+void TReminderScheduler::SummariseMissed(const std::vector<TReminderTask>& ATasks, TDateTime ANow)
 {
     const std::optional<TDateTime> lastRun = FState.LastRun();
     if (!lastRun) return; // the first run knows of nothing missed
     std::vector<TReminderTask> missed;
-    for (const auto& [key, entry] : FTasks) {
-        const TTaskFields& fields = entry.Fields;
+    for (const TReminderTask& task : ATasks) {
+        const TTaskFields& fields = task.Fields;
         if (fields.DateTimeStart > *lastRun && fields.DateTimeStart <= ANow && fields.DateTimeEnd > ANow &&
-            !SameMoment(FState.AnnouncedStart(key), fields.DateTimeStart))
-            missed.push_back({key, fields});
+            FStarts.at(task.Key) == fields.DateTimeStart && // a key given twice: the last one counts
+            !SameMoment(FState.AnnouncedStart(task.Key), fields.DateTimeStart))
+            missed.push_back(task);
     }
     if (missed.empty()) return;
     std::sort(missed.begin(), missed.end(), ByStart);

@@ -75,18 +75,20 @@ public:
     std::optional<std::chrono::milliseconds> TimerInterval() const;
 
 private:
-    struct TEntry {
+    // A task whose reminder may still come: its start is ahead, or it is armed.
+    struct TAhead {
         TTaskFields Fields;
         bool Armed = false;
     };
 
     TDateTime DueOf(const TTaskFields& AFields) const;
     bool ShouldArm(TReminderKey AKey, const TTaskFields& AFields, TDateTime ANow) const;
-    void Arm(TReminderKey AKey, TEntry& AEntry);
-    void Disarm(TReminderKey AKey, TEntry& AEntry);
+    void Arm(TReminderKey AKey, TAhead& AAhead);
+    void Disarm(TReminderKey AKey, TAhead& AAhead);
     void Load(const std::vector<TReminderTask>& ATasks, TDateTime ANow);
+    void KeepIfAhead(const TReminderTask& ATask, TDateTime ANow);
     void ArmWhatIsAhead(TDateTime ANow);
-    void SummariseMissed(TDateTime ANow);
+    void SummariseMissed(const std::vector<TReminderTask>& ATasks, TDateTime ANow);
     void Announce(const std::vector<TReminderTask>& ADue);
     void SetTimer();
 
@@ -98,7 +100,10 @@ private:
     int FMinutesBefore = 0;
     std::chrono::milliseconds FCheckInterval = kReminderCheckInterval;
 
-    std::unordered_map<TReminderKey, TEntry> FTasks;
+    // Every task's start, to tell a change that moves it; the fields only of
+    // the few tasks that can still be announced, as most starts have passed.
+    std::unordered_map<TReminderKey, TDateTime> FStarts;
+    std::unordered_map<TReminderKey, TAhead> FAhead;
     std::set<std::pair<TDateTime, TReminderKey>> FArmed; // by the moment due
     QTimer FTimer;
 };

@@ -260,6 +260,52 @@ private slots:
         QCOMPARE(few.Sink.Shown.size(), kSeparateNotices);
     }
 
+    void aChangedTaskIsAnnouncedWithItsLatestFields()
+    {
+        // Starts as offsets from the test's start; the task is loaded with the
+        // first, then changed with the others in turn.
+        struct TCase {
+            const char* Name;
+            std::vector<std::pair<std::u16string, TDateTime>> Versions;
+            bool Announced;
+        };
+        const TDateTime past = -kHour;
+        const TDateTime ahead = 10 * kMinute;
+        const std::vector<TCase> cases = {
+            {"past, then ahead", {{u"old", past}, {u"new", ahead}}, true},
+            {"ahead, renamed", {{u"old", ahead}, {u"new", ahead}}, true},
+            {"ahead, into the past, ahead again", {{u"old", ahead}, {u"mid", past}, {u"new", 2 * ahead}}, true},
+            {"ahead, into the past, back to its start", {{u"old", ahead}, {u"mid", past}, {u"new", ahead}}, true},
+            {"ahead, into the past, renamed", {{u"old", ahead}, {u"mid", past}, {u"new", past}}, false},
+            {"past, renamed", {{u"old", past}, {u"new", past}}, false},
+        };
+        for (const TCase& c : cases) {
+            TRig rig;
+            const auto version = [&](std::size_t AIndex) {
+                const auto& [title, start] = c.Versions[AIndex];
+                return MakeReminderTask(1, title, rig.T + start, rig.T + 2 * kHour);
+            };
+            rig.Scheduler.Begin({version(0)});
+            for (std::size_t i = 1; i < c.Versions.size(); ++i) rig.Scheduler.TaskChanged(version(i));
+            rig.MoveTo(rig.T + kHour);
+
+            const std::vector<TNotice> expected =
+                c.Announced ? std::vector{TaskNotice(version(c.Versions.size() - 1))} : std::vector<TNotice>{};
+            QVERIFY2(rig.Sink.Shown == expected, c.Name);
+        }
+    }
+
+    void aKeyGivenTwiceAtTheStartCountsOnceAsTheLastOne()
+    {
+        TRig rig;
+        const TDateTime t = rig.T;
+        rig.State.Last = t - kHour;
+        const TReminderTask last = MakeReminderTask(1, u"last", t - kMinute, t + kHour);
+        rig.Scheduler.Begin({MakeReminderTask(1, u"first", t - 2 * kMinute, t + kHour), last});
+        QCOMPARE(rig.Sink.Shown.size(), std::size_t(1));
+        QCOMPARE(rig.Sink.Shown[0], SummaryNotice({last}, TSummaryKind::WhileClosed));
+    }
+
     void startsThatAreNoMomentAreNeverArmed()
     {
         TRig rig;
