@@ -35,7 +35,7 @@ std::string ComponentNameOf(std::string_view ALine)
     std::string name;
     if (colon == std::string_view::npos) return name;
     for (const char c : ALine.substr(colon + 1))
-        if (!std::isspace(static_cast<unsigned char>(c))) name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        if (!std::isspace(static_cast<unsigned char>(c))) name.push_back(AsciiUpper(c));
     return name;
 }
 

@@ -20,13 +20,19 @@ struct TLineSource {
 char* NextPiece(char* ABuffer, size_t ASize, void* ASource)
 {
     auto& source = *static_cast<TLineSource*>(ASource);
-    if (source.Next >= source.Text.size()) return nullptr;
+    if (source.Next >= source.Text.size() || ASize == 0) return nullptr;
     std::size_t written = 0;
     while (written + 1 < ASize && source.Next < source.Text.size()) {
-        const char c = source.Text[source.Next++];
-        if (c == '\0') continue;
-        ABuffer[written++] = c;
-        if (c == '\n') break;
+        // Up to the line end or the room left, whichever comes first.
+        const std::string_view rest = source.Text.substr(source.Next, ASize - 1 - written);
+        const std::size_t end = rest.find('\n');
+        std::string_view piece = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+        if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) piece = piece.substr(0, nul);
+        std::memcpy(ABuffer + written, piece.data(), piece.size());
+        written += piece.size();
+        source.Next += piece.size();
+        if (!piece.empty() && piece.back() == '\n') break;
+        if (source.Next < source.Text.size() && source.Text[source.Next] == '\0') ++source.Next;
     }
     ABuffer[written] = '\0';
     return ABuffer;
@@ -43,14 +49,19 @@ std::string_view WithoutByteOrderMark(std::string_view AText)
 TContentLines UnfoldContentLines(std::string_view AText)
 {
     TContentLines lines;
+    ForEachContentLine(AText, [&lines](std::string_view ALine) { lines.emplace_back(ALine); });
+    return lines;
+}
+
+void ForEachContentLine(std::string_view AText, const std::function<void(std::string_view)>& AEach)
+{
     TLineSource source{WithoutByteOrderMark(AText)};
     TIcalParserPtr parser(icalparser_new());
     icalparser_set_gen_data(parser.get(), &source);
     while (char* line = icalparser_get_line(parser.get(), NextPiece)) {
-        if (*line) lines.emplace_back(line);
-        icalmemory_free_buffer(line);
+        const std::unique_ptr<char, void (*)(void*)> owned(line, icalmemory_free_buffer);
+        if (*line) AEach(line);
     }
-    return lines;
 }
 
 void AppendFoldedLine(std::string& AOut, std::string_view ALine)
@@ -90,7 +101,7 @@ std::string_view LineName(std::string_view ALine)
 bool SameNameIgnoringCase(std::string_view A, std::string_view B)
 {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+               return AsciiUpper(a) == AsciiUpper(b);
            });
 }
 

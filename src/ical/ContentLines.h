@@ -2,6 +2,7 @@
 // iCalendar content lines, unfolded and folded by libical. A line is kept
 // unfolded and without its line end, byte for byte as it came (UTF-8), so
 // what this program does not read goes back out exactly as it was.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ using TContentLines = std::vector<std::string>;
 // followed by a blank or a tab joins two lines; CR LF and LF alike). Empty
 // lines and NUL bytes are left out, and so is a UTF-8 byte order mark at the start.
 TContentLines UnfoldContentLines(std::string_view AText);
+// The same lines handed one by one to AEach, kept by nobody: a reader of a
+// large text holds only what it wants of it.
+void ForEachContentLine(std::string_view AText, const std::function<void(std::string_view)>& AEach);
 
 // ALine as libical folds it (no line longer than 75 octets, CR LF ends),
 // otherwise byte for byte. A line without ':' is no content line and is left out.
@@ -26,3 +30,8 @@ std::string_view LineName(std::string_view ALine);
 // as names are in iCalendar.
 bool HasName(std::string_view ALine, std::string_view AName);
 bool SameNameIgnoringCase(std::string_view A, std::string_view B);
+// Names are ASCII: no locale may turn another byte into a letter of one.
+constexpr char AsciiUpper(char A)
+{
+    return A >= 'a' && A <= 'z' ? static_cast<char>(A - 'a' + 'A') : A;
+}

@@ -5,7 +5,8 @@
 #include "platform/AnsiText.h"
 #include "platform/Errors.h"
 
-#include <set>
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -76,16 +77,74 @@ TTaskIdentity ReadEntry(const TContentLines& ALines, const TComponentPart& AEntr
     return identity;
 }
 
-// The parts of the identity file's VCALENDAR: the first line opens it, and
-// one of its properties says what it is. A file cut short keeps its whole entries.
-std::vector<TComponentPart> IdentityCalendarParts(const TContentLines& ALines)
-{
-    if (ALines.empty() || !HasName(ALines.front(), "BEGIN") || ComponentNameOf(ALines.front()) != "VCALENDAR") return {};
-    std::vector<TComponentPart> parts = PartsOf(ALines, 1, EndOfComponent(ALines, 0));
-    for (const TComponentPart& part : parts)
-        if (!part.IsComponent() && HasName(ALines[part.First], kFormat)) return parts;
-    return {};
-}
+// The identity file line by line, in one pass that keeps only the component
+// being read: the first line opens the VCALENDAR, and one of its properties
+// says what it is. A file cut short keeps its whole entries; components nest
+// by depth, whatever name an END gives.
+class TFileReader {
+public:
+    void Take(std::string_view ALine)
+    {
+        if (FState != TState::Inside) {
+            if (FState == TState::First)
+                FState = HasName(ALine, "BEGIN") && ComponentNameOf(ALine) == "VCALENDAR" ? TState::Inside : TState::Done;
+            return;
+        }
+        const bool begin = HasName(ALine, "BEGIN");
+        const bool end = !begin && HasName(ALine, "END");
+        if (FComponent.empty()) { // directly inside the calendar
+            if (begin) {
+                FComponent.emplace_back(ALine);
+                FDepth = FDeepest = 1;
+            } else if (end) {
+                FState = TState::Done;
+            } else {
+                TakeProperty(ALine);
+            }
+            return;
+        }
+        FComponent.emplace_back(ALine);
+        if (begin) FDeepest = std::max(FDeepest, ++FDepth);
+        if (end && --FDepth == 0) {
+            TakeComponent();
+            FComponent.clear();
+        }
+    }
+
+    TIdentityFile Result() { return FIsIdentityFile ? std::move(FFile) : TIdentityFile{}; }
+
+private:
+    void TakeProperty(std::string_view ALine)
+    {
+        if (HasName(ALine, kFormat)) FIsIdentityFile = true;
+        if (HasName(ALine, "VERSION") || HasName(ALine, "PRODID") || HasName(ALine, kFormat)) return; // written anew
+        FFile.Other.emplace_back(ALine);
+    }
+
+    void TakeComponent()
+    {
+        const TComponentPart part{ComponentNameOf(FComponent.front()), 0, FComponent.size() - 1};
+        if (FDeepest > kMaxComponentDepth || !part.IsComponent()) return;
+        const bool listed = part.Is(kListed);
+        if (!listed && !part.Is(kUnlisted)) {
+            FFile.Other.insert(FFile.Other.end(), FComponent.begin(), FComponent.end());
+            return;
+        }
+        TTaskIdentity identity = ReadEntry(FComponent, part);
+        if (identity.Uid.empty() || !FUids.insert(identity.Uid).second) return;
+        if (!listed) identity.Record = {};
+        (listed ? FFile.Listed : FFile.Unlisted).push_back(std::move(identity));
+    }
+
+    enum class TState : unsigned char { First, Inside, Done };
+    TState FState = TState::First;
+    bool FIsIdentityFile = false;
+    TContentLines FComponent; // the component being read, BEGIN line first
+    int FDepth = 0;
+    int FDeepest = 0;
+    std::unordered_set<std::string> FUids;
+    TIdentityFile FFile;
+};
 
 // ---- writing ----------------------------------------------------------------
 
@@ -126,25 +185,9 @@ void AppendEntry(std::string& AOut, std::string_view AKind, const TTaskIdentity&
 
 TIdentityFile ReadIdentityFile(std::string_view AText)
 {
-    TIdentityFile file;
-    const TContentLines lines = UnfoldContentLines(AText);
-    std::set<std::string> uids;
-    for (const TComponentPart& part : IdentityCalendarParts(lines)) {
-        const bool listed = part.Is(kListed);
-        if (listed || part.Is(kUnlisted)) {
-            TTaskIdentity identity = ReadEntry(lines, part);
-            if (identity.Uid.empty() || !uids.insert(identity.Uid).second) continue;
-            if (!listed) identity.Record = {};
-            (listed ? file.Listed : file.Unlisted).push_back(std::move(identity));
-            continue;
-        }
-        const std::string& line = lines[part.First];
-        if (!part.IsComponent() && (HasName(line, "VERSION") || HasName(line, "PRODID") || HasName(line, kFormat)))
-            continue; // written anew
-        const TContentLines kept = LinesOf(lines, part);
-        file.Other.insert(file.Other.end(), kept.begin(), kept.end());
-    }
-    return file;
+    TFileReader reader;
+    ForEachContentLine(AText, [&reader](std::string_view ALine) { reader.Take(ALine); });
+    return reader.Result();
 }
 
 std::string ListedEntryText(const TTaskIdentity& AIdentity)

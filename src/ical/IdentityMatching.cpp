@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -110,19 +111,39 @@ private:
     std::vector<bool> FUsed;
 };
 
+// The usual start: the task file is as this program saved it, so every
+// record pairs with the identity at its place (which the matcher would find too).
+bool AllInPlace(const std::vector<TTaskIdentity>& ASaved, const std::vector<TTaskFields>& ARecords)
+{
+    if (ASaved.size() != ARecords.size()) return false;
+    for (std::size_t i = 0; i < ARecords.size(); ++i)
+        if (FieldsChanged(ASaved[i].Record, ARecords[i]) != 0) return false;
+    return true;
+}
+
 } // namespace
 
-TIdentityFile MatchIdentities(const TIdentityFile& ASaved, const std::vector<TTaskFields>& ARecords)
+TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords)
 {
-    const std::vector<std::ptrdiff_t> entryOf = TMatcher(ASaved.Listed, ARecords).Match();
-    TIdentityFile matched{{}, ASaved.Unlisted, ASaved.Other};
+    std::vector<std::ptrdiff_t> entryOf(ARecords.size());
+    if (AllInPlace(ASaved, ARecords)) std::iota(entryOf.begin(), entryOf.end(), 0);
+    else entryOf = TMatcher(ASaved, ARecords).Match();
+    TIdentityMatch matched;
     matched.Listed.reserve(ARecords.size());
+    std::vector<bool> taken(ASaved.size(), false);
     for (std::size_t r = 0; r < ARecords.size(); ++r) {
         TTaskIdentity identity;
-        if (entryOf[r] != TMatcher::kNone) identity = ASaved.Listed[static_cast<std::size_t>(entryOf[r])];
-        else identity.Uid = NewUid();
+        if (entryOf[r] != TMatcher::kNone) {
+            const auto saved = static_cast<std::size_t>(entryOf[r]);
+            identity = std::move(ASaved[saved]);
+            taken[saved] = true;
+        } else {
+            identity.Uid = NewUid();
+        }
         identity.Record = ARecords[r];
         matched.Listed.push_back(std::move(identity));
     }
+    for (std::size_t e = 0; e < ASaved.size(); ++e)
+        if (!taken[e]) matched.Left.push_back(std::move(ASaved[e]));
     return matched;
 }

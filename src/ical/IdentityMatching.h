@@ -19,6 +19,10 @@
 
 #include <vector>
 
-// Listed[i] of the result is the identity of ARecords[i], its Record the values
-// now; Unlisted and Other are ASaved's.
-TIdentityFile MatchIdentities(const TIdentityFile& ASaved, const std::vector<TTaskFields>& ARecords);
+struct TIdentityMatch {
+    std::vector<TTaskIdentity> Listed; // Listed[i]: the identity of ARecords[i], its Record the values now
+    std::vector<TTaskIdentity> Left;   // the saved identities no record took, in their order
+};
+
+// ASaved: the side file's listed identities.
+TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords);

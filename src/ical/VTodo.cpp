@@ -19,7 +19,7 @@ std::string UidOf(const TVTodo& ATodo)
     return {};
 }
 
-std::string UuidText(const std::array<std::uint8_t, 16>& ABytes)
+std::string UuidText(const TUuidBytes& ABytes)
 {
     const auto& bytes = ABytes;
     char text[37];
@@ -27,6 +27,26 @@ std::string UuidText(const std::array<std::uint8_t, 16>& ABytes)
                   bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
                   bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
+}
+
+std::optional<TUuidBytes> UuidBytes(std::string_view AUid)
+{
+    const auto nibble = [](char A) { return A >= '0' && A <= '9' ? A - '0' : A >= 'a' && A <= 'f' ? A - 'a' + 10 : -1; };
+    if (AUid.size() != 36) return std::nullopt;
+    TUuidBytes bytes{};
+    std::size_t at = 0;
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (AUid[at] != '-') return std::nullopt;
+            ++at;
+        }
+        const int high = nibble(AUid[at]);
+        const int low = nibble(AUid[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[byte] = static_cast<std::uint8_t>(high << 4 | low);
+        at += 2;
+    }
+    return bytes;
 }
 
 std::string NewUid()

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,8 @@ std::string UidOf(const TVTodo& ATodo);
 // A new UID: an RFC 4122 random (version 4) UUID in lower case.
 std::string NewUid();
 // The 16 bytes of a UUID (version and variant set) in its 8-4-4-4-12 text form.
-std::string UuidText(const std::array<std::uint8_t, 16>& ABytes);
+using TUuidBytes = std::array<std::uint8_t, 16>;
+std::string UuidText(const TUuidBytes& ABytes);
+// The bytes of a UID in UuidText's form (lower case, 8-4-4-4-12), so that
+// UuidText gives the same text back; none for any other UID.
+std::optional<TUuidBytes> UuidBytes(std::string_view AUid);

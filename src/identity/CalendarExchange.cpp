@@ -76,7 +76,7 @@ private:
             ++FReport.Added;
             return;
         }
-        const TTaskIdentity* known = FIds.Find(key);
+        const std::optional<TTaskIdentity> known = FIds.Find(key);
         const bool sameTodo = known && known->Todo == AIncoming.Todo;
         if (sameTodo || SameValues(FModel.Find(key).Fields(), AIncoming.Reading.Fields)) {
             ++FReport.Unchanged;
@@ -111,7 +111,7 @@ TExportResult ExportCalendar(const TTaskListModel& AModel, const TTaskIdentities
     todos.reserve(static_cast<std::size_t>(AModel.Count()));
     for (int row = 0; row < AModel.Count(); ++row) {
         const TTaskView task = AModel.At(row);
-        const TTaskIdentity* identity = AIdentities.Find(task.Key());
+        const std::optional<TTaskIdentity> identity = AIdentities.Find(task.Key());
         const TVTodo* known = identity && !identity->Todo.Empty() ? &identity->Todo : nullptr;
         todos.push_back(WriteTodo(task.Fields(), known, identity ? identity->Uid : std::string()));
     }

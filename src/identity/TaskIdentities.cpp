@@ -66,33 +66,77 @@ void TTaskIdentities::Bump() const
     if (FChanged) FChanged();
 }
 
-void TTaskIdentities::Put(TTaskKey AKey, TTaskIdentity AIdentity) const
+TTaskIdentities::TRow TTaskIdentities::RowOf(TTaskKey AKey, TTaskIdentity AIdentity)
 {
-    FKeyOfUid[AIdentity.Uid] = AKey;
-    FWritten.erase(AKey);
-    FEntries.insert_or_assign(AKey, std::move(AIdentity));
+    TRow row{AKey, {}, nullptr};
+    const std::optional<TUuidBytes> uuid = UuidBytes(AIdentity.Uid);
+    if (uuid && AIdentity.Todo.Empty() && AIdentity.Other.empty()) row.Uuid = *uuid;
+    else row.Rich = std::make_unique<TTaskIdentity>(TTaskIdentity{std::move(AIdentity.Uid), {}, std::move(AIdentity.Todo),
+                                                                  std::move(AIdentity.Other)});
+    return row;
 }
 
-TTaskIdentity TTaskIdentities::Take(TTaskKey AKey)
+TTaskIdentity TTaskIdentities::IdentityOf(const TRow& ARow)
 {
-    const auto entry = FEntries.find(AKey);
-    if (entry == FEntries.end()) return {};
-    if (const auto uid = FKeyOfUid.find(entry->second.Uid); uid != FKeyOfUid.end() && uid->second == AKey)
-        FKeyOfUid.erase(uid);
-    TTaskIdentity taken = std::move(entry->second);
-    FEntries.erase(entry);
+    return ARow.Rich ? *ARow.Rich : TTaskIdentity{UuidText(ARow.Uuid), {}, {}, {}};
+}
+
+std::string TTaskIdentities::UidOf(const TRow& ARow)
+{
+    return ARow.Rich ? ARow.Rich->Uid : UuidText(ARow.Uuid);
+}
+
+TTaskIdentity& TTaskIdentities::Rich(TRow& ARow) const
+{
+    if (!ARow.Rich) ARow.Rich = std::make_unique<TTaskIdentity>(IdentityOf(ARow));
+    FWritten.erase(ARow.Key);
+    return *ARow.Rich;
+}
+
+TTaskIdentities::TRow* TTaskIdentities::Found(TTaskKey AKey) const
+{
+    const auto at = std::ranges::lower_bound(FRows, AKey, {}, &TRow::Key);
+    return at != FRows.end() && at->Key == AKey ? &*at : nullptr;
+}
+
+void TTaskIdentities::Put(TRow ARow) const
+{
+    if (FKeyOfUid) (*FKeyOfUid)[UidOf(ARow)] = ARow.Key;
+    FWritten.erase(ARow.Key);
+    const auto at = std::ranges::lower_bound(FRows, ARow.Key, {}, &TRow::Key);
+    if (at != FRows.end() && at->Key == ARow.Key) *at = std::move(ARow);
+    else FRows.insert(at, std::move(ARow));
+}
+
+TTaskIdentities::TRow TTaskIdentities::Take(TTaskKey AKey)
+{
+    const auto at = std::ranges::lower_bound(FRows, AKey, {}, &TRow::Key);
+    if (at == FRows.end() || at->Key != AKey) return {};
+    if (FKeyOfUid)
+        if (const auto uid = FKeyOfUid->find(UidOf(*at)); uid != FKeyOfUid->end() && uid->second == AKey)
+            FKeyOfUid->erase(uid);
+    TRow taken = std::move(*at);
+    FRows.erase(at);
     FWritten.erase(AKey);
     return taken;
 }
 
-TTaskIdentity* TTaskIdentities::Entry(TTaskKey AKey) const
+TTaskIdentities::TRow* TTaskIdentities::Entry(TTaskKey AKey) const
 {
-    if (const auto found = FEntries.find(AKey); found != FEntries.end()) return &found->second;
+    if (TRow* found = Found(AKey)) return found;
     if (AKey == 0 || FModel.IndexOf(AKey) < 0) return nullptr;
     // A row of the load Adopt has not matched (or no side file came).
-    Put(AKey, {NewUid(), {}, {}, {}});
+    Put(RowOf(AKey, {NewUid(), {}, {}, {}}));
     Bump();
-    return &FEntries.at(AKey);
+    return Found(AKey);
+}
+
+void TTaskIdentities::Clear()
+{
+    FRows.clear();
+    FKeyOfUid.reset();
+    FRemoved.clear();
+    FWritten.clear();
 }
 
 void TTaskIdentities::Adopt(TIdentityFile AFile)
@@ -100,14 +144,14 @@ void TTaskIdentities::Adopt(TIdentityFile AFile)
     std::vector<TTaskFields> records;
     records.reserve(static_cast<std::size_t>(FModel.Count()));
     for (int row = 0; row < FModel.Count(); ++row) records.push_back(FModel.At(row).Fields());
-    TIdentityFile matched = MatchIdentities(AFile, records);
+    TIdentityMatch matched = MatchIdentities(std::move(AFile.Listed), records);
+    records = {};
 
-    FEntries.clear();
-    FKeyOfUid.clear();
-    FWritten.clear();
+    Clear();
+    FRows.reserve(matched.Listed.size());
     for (int row = 0; row < FModel.Count(); ++row)
-        Put(FModel.KeyAt(row), std::move(matched.Listed[static_cast<std::size_t>(row)]));
-    FUnlisted = std::move(matched.Unlisted);
+        Put(RowOf(FModel.KeyAt(row), std::move(matched.Listed[static_cast<std::size_t>(row)])));
+    FUnlisted = std::move(AFile.Unlisted);
 
     FTombstones.clear();
     FFileLines.clear();
@@ -123,59 +167,63 @@ void TTaskIdentities::Adopt(TIdentityFile AFile)
         FFileLines.insert(FFileLines.end(), lines.begin(), lines.end());
     }
     // A synced task whose record another program removed between runs.
-    for (TTaskIdentity& saved : AFile.Listed)
-        if (!FKeyOfUid.contains(saved.Uid) && ServerKnows(saved.Other) && uids.insert(saved.Uid).second)
+    for (TTaskIdentity& saved : matched.Left)
+        if (ServerKnows(saved.Other) && uids.insert(saved.Uid).second)
             FTombstones.push_back({std::move(saved.Uid), std::move(saved.Other)});
     Bump();
 }
 
 std::string TTaskIdentities::UidOf(TTaskKey AKey) const
 {
-    const TTaskIdentity* entry = Entry(AKey);
-    return entry ? entry->Uid : std::string();
+    const TRow* row = Entry(AKey);
+    return row ? UidOf(*row) : std::string();
 }
 
 TTaskKey TTaskIdentities::KeyOf(std::string_view AUid) const
 {
-    const auto found = FKeyOfUid.find(std::string(AUid));
-    return found == FKeyOfUid.end() ? 0 : found->second;
+    if (!FKeyOfUid) {
+        FKeyOfUid.emplace();
+        FKeyOfUid->reserve(FRows.size());
+        for (const TRow& row : FRows) FKeyOfUid->emplace(UidOf(row), row.Key);
+    }
+    const auto found = FKeyOfUid->find(std::string(AUid));
+    return found == FKeyOfUid->end() ? 0 : found->second;
 }
 
-const TTaskIdentity* TTaskIdentities::Find(TTaskKey AKey) const
+std::optional<TTaskIdentity> TTaskIdentities::Find(TTaskKey AKey) const
 {
-    return Entry(AKey);
+    const TRow* row = Entry(AKey);
+    if (!row) return std::nullopt;
+    return IdentityOf(*row);
 }
 
 void TTaskIdentities::SetTodo(TTaskKey AKey, TVTodo ATodo)
 {
-    TTaskIdentity* entry = Entry(AKey);
-    if (!entry) return;
+    TRow* row = Entry(AKey);
+    if (!row) return;
     const std::string uid = ::UidOf(ATodo);
-    if (!uid.empty() && uid != entry->Uid && KeyOf(uid) == 0) {
-        TTaskIdentity renamed = Take(AKey);
+    if (!uid.empty() && uid != UidOf(*row) && KeyOf(uid) == 0) {
+        TTaskIdentity renamed = IdentityOf(Take(AKey));
         renamed.Uid = uid;
-        Put(AKey, std::move(renamed));
-        entry = &FEntries.at(AKey);
+        Put(RowOf(AKey, std::move(renamed)));
+        row = Found(AKey);
     }
-    entry->Todo = std::move(ATodo);
-    FWritten.erase(AKey);
+    Rich(*row).Todo = std::move(ATodo);
     Bump();
 }
 
 std::optional<std::string> TTaskIdentities::Property(TTaskKey AKey, std::string_view AName) const
 {
-    const TTaskIdentity* entry = Entry(AKey);
-    return entry ? PropertyIn(entry->Other, AName) : std::nullopt;
+    const TRow* row = Entry(AKey);
+    return row && row->Rich ? PropertyIn(row->Rich->Other, AName) : std::nullopt;
 }
 
 void TTaskIdentities::SetProperty(TTaskKey AKey, std::string_view AName, std::optional<std::string> AValue)
 {
-    if (TTaskIdentity* entry = Entry(AKey); entry && SetPropertyIn(entry->Other, AName, AValue)) {
-        FWritten.erase(AKey);
-        Bump();
-    }
+    TRow* row = Entry(AKey);
+    if (!row || (!row->Rich && !AValue)) return;
+    if (SetPropertyIn(Rich(*row).Other, AName, AValue)) Bump();
 }
-
 std::optional<std::string> TTaskIdentities::FileProperty(std::string_view AName) const
 {
     return PropertyIn(FFileLines, AName);
@@ -209,12 +257,9 @@ std::string TTaskIdentities::Text() const
 {
     std::vector<std::string_view> listed;
     listed.reserve(static_cast<std::size_t>(FModel.Count()));
-    for (int row = 0; row < FModel.Count(); ++row) {
-        const TTaskView task = FModel.At(row);
-        listed.push_back(WrittenEntry(task.Key(), task.Fields()));
-    }
+    for (int row = 0; row < FModel.Count(); ++row) listed.push_back(WrittenEntry(FModel.At(row)));
     if (FWritten.size() > listed.size() + kWrittenSlack)
-        std::erase_if(FWritten, [this](const auto& AWritten) { return !FEntries.contains(AWritten.first); });
+        std::erase_if(FWritten, [this](const auto& AWritten) { return !Found(AWritten.first); });
     TContentLines other = FFileLines;
     for (const TTaskTombstone& tombstone : FTombstones) {
         const TContentLines lines = TombstoneLines(tombstone);
@@ -223,19 +268,14 @@ std::string TTaskIdentities::Text() const
     return WriteIdentityFile(listed, FUnlisted, other);
 }
 
-// An entry is written again only when it or its row's values changed: with
-// many tasks, writing every entry anew for each save held the window.
-const std::string& TTaskIdentities::WrittenEntry(TTaskKey AKey, TTaskFields ARecord) const
+// An entry is written again only when it or its row changed: with many
+// tasks, writing every entry anew for each save held the window.
+const std::string& TTaskIdentities::WrittenEntry(const TTaskView& ATask) const
 {
-    const auto written = FWritten.find(AKey);
-    if (written != FWritten.end() && written->second.Record == ARecord) return written->second.Text;
-    TTaskIdentity identity = *Entry(AKey);
-    identity.Record = std::move(ARecord);
-    std::string text = ListedEntryText(identity);
-    TWritten& kept = FWritten[AKey];
-    kept.Record = std::move(identity.Record);
-    kept.Text = std::move(text);
-    return kept.Text;
+    if (const auto written = FWritten.find(ATask.Key()); written != FWritten.end()) return written->second;
+    TTaskIdentity identity = IdentityOf(*Entry(ATask.Key()));
+    identity.Record = ATask.Fields();
+    return FWritten[ATask.Key()] = ListedEntryText(identity);
 }
 
 void TTaskIdentities::TasksChanging(const TTaskListChange& AChange) noexcept
@@ -247,13 +287,10 @@ void TTaskIdentities::TasksChanged(const TTaskListChange& AChange) noexcept
 {
     switch (AChange.Kind) {
     case TTaskListChange::TKind::Inserted: RowsInserted(AChange.Row, AChange.Count); break;
-    case TTaskListChange::TKind::Reset:
-        // Every row is new; entries come with Adopt, or on first asking.
-        FEntries.clear();
-        FKeyOfUid.clear();
-        FRemoved.clear();
-        FWritten.clear();
+    case TTaskListChange::TKind::Changed:
+        for (int row = AChange.Row; row < AChange.Row + AChange.Count; ++row) FWritten.erase(FModel.KeyAt(row));
         break;
+    case TTaskListChange::TKind::Reset: Clear(); break; // every row is new; entries come with Adopt, or on first asking
     default: break;
     }
 }
@@ -262,11 +299,12 @@ void TTaskIdentities::RowsRemoving(int ARow, int ACount, TChangeSource ASource)
 {
     for (int row = ARow; row < ARow + ACount; ++row) {
         const TTaskKey key = FModel.KeyAt(row);
-        TTaskIdentity* entry = Entry(key);
+        TRow* entry = Entry(key);
         if (!entry) continue;
-        if (ASource != TChangeSource::Load && ServerKnows(entry->Other)) {
-            std::erase_if(FTombstones, [&](const TTaskTombstone& A) { return A.Uid == entry->Uid; });
-            FTombstones.push_back({entry->Uid, entry->Other});
+        if (ASource != TChangeSource::Load && entry->Rich && ServerKnows(entry->Rich->Other)) {
+            const std::string& uid = entry->Rich->Uid;
+            std::erase_if(FTombstones, [&](const TTaskTombstone& A) { return A.Uid == uid; });
+            FTombstones.push_back({uid, entry->Rich->Other});
             Bump();
         }
         FRemoved.insert_or_assign(key, Take(key));
@@ -279,12 +317,12 @@ void TTaskIdentities::RowsInserted(int ARow, int ACount)
         const TTaskKey key = FModel.KeyAt(row);
         const auto removed = FRemoved.find(key);
         if (removed == FRemoved.end()) {
-            Put(key, {NewUid(), {}, {}, {}});
+            Put(RowOf(key, {NewUid(), {}, {}, {}}));
             continue;
         }
         // Back by an undo or a redo: the same identity, and no tombstone.
-        const std::string uid = removed->second.Uid;
-        Put(key, std::move(removed->second));
+        const std::string uid = UidOf(removed->second);
+        Put(std::move(removed->second));
         FRemoved.erase(removed);
         if (std::erase_if(FTombstones, [&](const TTaskTombstone& A) { return A.Uid == uid; })) Bump();
     }

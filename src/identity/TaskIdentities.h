@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,9 @@ public:
     std::string UidOf(TTaskKey AKey) const;
     // The row with that UID; 0 when none.
     TTaskKey KeyOf(std::string_view AUid) const;
-    // The row's entry (its Record: as last adopted); none for a key the list does not have.
-    const TTaskIdentity* Find(TTaskKey AKey) const;
+    // A copy of the row's entry (its Record left empty: the row holds the
+    // values); none for a key the list does not have.
+    std::optional<TTaskIdentity> Find(TTaskKey AKey) const;
     // The last VTODO known for the row (after an import or a sync).
     void SetTodo(TTaskKey AKey, TVTodo ATodo);
 
@@ -87,33 +89,47 @@ public:
     std::string Text() const;
 
 private:
+    // A row's entry. Most rows have nothing but a UID made here, a UUID kept
+    // as its 16 bytes; a row with more (another UID, a VTODO, later state)
+    // keeps a whole identity.
+    struct TRow {
+        TTaskKey Key = 0;
+        TUuidBytes Uuid{};
+        std::unique_ptr<TTaskIdentity> Rich;
+    };
+
     void TasksChanging(const TTaskListChange& AChange) noexcept override;
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
     void RowsInserted(int ARow, int ACount);
     void RowsRemoving(int ARow, int ACount, TChangeSource ASource);
+    void Clear();
     // The row's entry, made with a new UID for a row of the list without
     // one; none for a key the list does not have.
-    TTaskIdentity* Entry(TTaskKey AKey) const;
-    void Put(TTaskKey AKey, TTaskIdentity AIdentity) const;
-    TTaskIdentity Take(TTaskKey AKey); // out of the entries
+    TRow* Entry(TTaskKey AKey) const;
+    TRow* Found(TTaskKey AKey) const;
+    // The entry as a whole identity, to be changed.
+    TTaskIdentity& Rich(TRow& ARow) const;
+    static TRow RowOf(TTaskKey AKey, TTaskIdentity AIdentity);
+    static TTaskIdentity IdentityOf(const TRow& ARow);
+    static std::string UidOf(const TRow& ARow);
+    void Put(TRow ARow) const;
+    TRow Take(TTaskKey AKey); // out of the entries
     void Bump() const;
+    const std::string& WrittenEntry(const TTaskView& ATask) const;
 
     TTaskListModel& FModel;
+    // By key, in ascending order: keys grow, so a new row goes at the end.
     // Mutable: a UID is made on first asking for a row that has none.
-    mutable std::unordered_map<TTaskKey, TTaskIdentity> FEntries;
-    mutable std::unordered_map<std::string, TTaskKey> FKeyOfUid;
-    std::unordered_map<TTaskKey, TTaskIdentity> FRemoved; // rows an undo may bring back
+    mutable std::vector<TRow> FRows;
+    // UID -> key, made on the first KeyOf and kept from then on.
+    mutable std::optional<std::unordered_map<std::string, TTaskKey>> FKeyOfUid;
+    std::unordered_map<TTaskKey, TRow> FRemoved; // rows an undo may bring back
     std::vector<TTaskIdentity> FUnlisted;
     std::vector<TTaskTombstone> FTombstones;
     TContentLines FFileLines; // the file's properties and components this build does not read
     mutable std::uint64_t FRevision = 0;
     std::function<void()> FChanged;
-    // Each row's entry as last written, with the row's values it was written with.
-    struct TWritten {
-        TTaskFields Record;
-        std::string Text;
-    };
+    // Each row's entry as last written; dropped when the row or its entry changes.
     static constexpr std::size_t kWrittenSlack = 1024;
-    const std::string& WrittenEntry(TTaskKey AKey, TTaskFields ARecord) const;
-    mutable std::unordered_map<TTaskKey, TWritten> FWritten;
+    mutable std::unordered_map<TTaskKey, std::string> FWritten;
 };

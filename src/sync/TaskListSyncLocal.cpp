@@ -33,7 +33,7 @@ std::vector<TLocalEntry> TTaskListSyncLocal::Entries() const
         TLocalEntry entry;
         entry.Uid = FIdentities.UidOf(key);
         entry.Fields = FModel.At(row).Fields();
-        const TTaskIdentity* identity = FIdentities.Find(key);
+        const std::optional<TTaskIdentity> identity = FIdentities.Find(key);
         const TVTodo todo = identity ? identity->Todo : TVTodo{};
         entry.State = StateIn(FIdentities.Property(key, kSyncHrefProperty), FIdentities.Property(key, kSyncETagProperty), todo);
         if (!entry.State) entry.Known = todo;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -73,7 +74,7 @@ class IdentityMatching : public testing::TestWithParam<TMatchCase> {};
 TEST_P(IdentityMatching, FindsEachRecordItsIdentity)
 {
     const TIdentityFile saved = Saved(GetParam().Before);
-    const TIdentityFile matched = MatchIdentities(saved, GetParam().Now);
+    const TIdentityMatch matched = MatchIdentities(saved.Listed, GetParam().Now);
     ASSERT_EQ(matched.Listed.size(), GetParam().Now.size());
     std::set<std::string> uids;
     for (std::size_t r = 0; r < GetParam().Now.size(); ++r) {
@@ -91,8 +92,11 @@ TEST_P(IdentityMatching, FindsEachRecordItsIdentity)
         }
         EXPECT_TRUE(uids.insert(identity.Uid).second) << "UID " << identity.Uid << " twice";
     }
-    EXPECT_EQ(matched.Unlisted, saved.Unlisted);
-    EXPECT_EQ(matched.Other, saved.Other);
+    std::vector<TTaskIdentity> left;
+    for (std::size_t e = 0; e < saved.Listed.size(); ++e)
+        if (std::ranges::find(GetParam().Takes, static_cast<int>(e)) == GetParam().Takes.end())
+            left.push_back(saved.Listed[e]);
+    EXPECT_EQ(matched.Left, left) << "the identities no record took";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +128,7 @@ TEST(IdentityMatchingOfADamagedFile, GivesEveryTaskANewIdentity)
 {
     for (const std::string& text : {std::string(), std::string("\x01 not an identity file"),
                                     WriteIdentityFile(Saved({A, B})).substr(0, 40)}) {
-        const TIdentityFile matched = MatchIdentities(ReadIdentityFile(text), {A, B, A});
+        const TIdentityMatch matched = MatchIdentities(ReadIdentityFile(text).Listed, {A, B, A});
         ASSERT_EQ(matched.Listed.size(), 3u);
         std::set<std::string> uids;
         for (const TTaskIdentity& identity : matched.Listed) uids.insert(identity.Uid);

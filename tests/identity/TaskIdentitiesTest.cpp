@@ -56,7 +56,7 @@ TEST_F(TaskIdentitiesTest, EveryRowHasItsOwnUidFoundAgainByKeyAndKeptThroughUndo
     for (int row = 0; row < 3; ++row) EXPECT_EQ(FIds.KeyOf(uids[row]), FModel.KeyAt(row));
     EXPECT_EQ(FIds.KeyOf("no such uid"), 0u);
     EXPECT_EQ(FIds.UidOf(987654321), "");
-    EXPECT_EQ(FIds.Find(987654321), nullptr);
+    EXPECT_FALSE(FIds.Find(987654321));
 
     const TTaskKey first = FModel.KeyAt(0);
     FIds.SetProperty(first, "X-ZM-ANNOUNCED-START", "20260301T090000");
