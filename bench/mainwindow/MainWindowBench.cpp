@@ -9,9 +9,10 @@
 //    behind the same kind of dialog;
 //  - the start-up to a visible, painted window, against reading the same
 //    task file's titles into a bare QListWidget and showing it (the goal's
-//    measure), and into the bare QListView for reference;
-//  - the resident memory after start-up of each, started alone in a process
-//    of its own.
+//    measure), and into the bare QListView for reference; each start in a
+//    fresh process of its own, as a user starts the program (a process that
+//    started once before reuses the memory the first start had to fault in);
+//  - the resident memory after start-up of each, from the same processes.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise: the raster engine
 // draws into the window's backing store there as under X, only the copy to
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -311,37 +313,45 @@ void BM_BareAdd(benchmark::State& AState)
     }
 }
 
-// Each start-up is timed to a painted window; the end of the window (which
-// saves the tasks, unchanged, as designed) is not.
-void BM_WindowStartup(benchmark::State& AState)
+// What one start in a process of its own measured: the time to a painted
+// window and the resident set then.
+struct TAloneFigures {
+    double Ms = -1;
+    long Kb = -1;
+};
+
+// One side started in a child process in this folder.
+TAloneFigures RunAlone(const char* AWhich)
+{
+    QProcess child;
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--alone=") + QLatin1String(AWhich)});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) return {};
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) return {};
+    return {figures[0].toDouble(), figures[1].toLong()};
+}
+
+void StartAlone(benchmark::State& AState, const char* AWhich)
 {
     for (auto _ : AState) {
-        auto window = StartWindow();
-        AState.PauseTiming();
-        if (window->Program()->TaskCount() != kTasks) AState.SkipWithError("the tasks did not load");
-        window.reset();
-        AState.ResumeTiming();
+        const TAloneFigures figures = RunAlone(AWhich);
+        if (figures.Ms < 0) {
+            AState.SkipWithError("the child did not start");
+            return;
+        }
+        AState.SetIterationTime(figures.Ms / 1000);
     }
 }
 
-template <class TBare>
-void BareStartup(benchmark::State& AState)
-{
-    for (auto _ : AState) {
-        auto bare = std::make_unique<TBare>();
-        AState.PauseTiming();
-        bare.reset();
-        AState.ResumeTiming();
-    }
-}
-void BM_BareListWidgetStartup(benchmark::State& AState) { BareStartup<TBareListWidget>(AState); }
-void BM_BareListViewStartup(benchmark::State& AState) { BareStartup<TBareList>(AState); }
+void BM_WindowStartup(benchmark::State& AState) { StartAlone(AState, "window"); }
+void BM_BareListWidgetStartup(benchmark::State& AState) { StartAlone(AState, "listwidget"); }
+void BM_BareListViewStartup(benchmark::State& AState) { StartAlone(AState, "listview"); }
 
 // The start-ups first: the command window, made after them, saves into the
 // task file they read.
-BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareListWidgetStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareListViewStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_BareListWidgetStartup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_BareListViewStartup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_WindowHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowDay)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -363,26 +373,19 @@ long ResidentKb()
 }
 
 // A child's part: one window (or the bare list) started and shown alone;
-// prints its resident set.
+// prints the time it took in ms and its resident set in kB.
 int MeasureAlone(const std::string& AWhich)
 {
     std::unique_ptr<TfmMain> window;
     std::unique_ptr<TBareListWidget> listWidget;
     std::unique_ptr<TBareList> listView;
+    const auto start = std::chrono::steady_clock::now();
     if (AWhich == "window") window = StartWindow();
     else if (AWhich == "listwidget") listWidget = std::make_unique<TBareListWidget>();
     else listView = std::make_unique<TBareList>();
-    std::printf("%ld\n", ResidentKb());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f %ld\n", took.count(), ResidentKb());
     return 0;
-}
-
-// Each side's resident set, from a process of its own started in this folder.
-long ResidentKbOf(const char* AWhich)
-{
-    QProcess child;
-    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--alone=") + QLatin1String(AWhich)});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0) return -1;
-    return child.readAllStandardOutput().trimmed().toLong();
 }
 
 void ReportMemory(const char* ALabel, long AWindowKb, long ABareKb)
@@ -419,9 +422,11 @@ int main(int argc, char** argv)
     const ScopedCurrentDir inside(dir.path());
     GProgramFile = dir.path() / "ZM_Tasks";
     WriteTaskFile();
-    const long windowKb = ResidentKbOf("window");
-    const long listWidgetKb = ResidentKbOf("listwidget");
-    const long listViewKb = ResidentKbOf("listview");
+    // The first start makes the side files a user's every later start reads.
+    RunAlone("window");
+    const long windowKb = RunAlone("window").Kb;
+    const long listWidgetKb = RunAlone("listwidget").Kb;
+    const long listViewKb = RunAlone("listview").Kb;
     const auto ratio = [](const char* AWhat, const char* AGoal, const char* AWindow, const char* ABare) {
         return TBenchRatio{std::string(AWhat) + ": window / bare QListView, time (goal <= " + AGoal + ")", AWindow,
                            ABare};
@@ -432,10 +437,10 @@ int main(int argc, char** argv)
          ratio("Delete", "1.5", "BM_WindowDelete", "BM_BareDelete"),
          ratio("editor Ok", "1.5", "BM_WindowEditorOk", "BM_BareEditorOk"),
          ratio("add", "1.5", "BM_WindowAdd", "BM_BareAdd"),
-         {"start-up to a painted window: window / bare QListWidget, time (goal <= 1.3)", "BM_WindowStartup",
-          "BM_BareListWidgetStartup"},
-         {"start-up to a painted window: window / bare QListView (for reference)", "BM_WindowStartup",
-          "BM_BareListViewStartup"}},
+         {"start-up to a painted window, fresh processes: window / bare QListWidget, time (goal <= 1.3)",
+          "BM_WindowStartup", "BM_BareListWidgetStartup", true},
+         {"start-up to a painted window, fresh processes: window / bare QListView (for reference)", "BM_WindowStartup",
+          "BM_BareListViewStartup", true}},
         [=] {
             ReportMemory("resident memory after start-up: window / bare QListWidget (goal <= 1.5)", windowKb,
                          listWidgetKb);

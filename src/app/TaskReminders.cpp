@@ -21,7 +21,7 @@ void TTaskReminders::Begin(const TReminderSettings& ASettings, bool AReachable)
     FReachable = AReachable;
     FScheduler.SetMinutesBefore(ASettings.MinutesBefore);
     FScheduler.SetEnabled(ASettings.Enabled && FReachable);
-    FScheduler.Begin(AllTasks());
+    FScheduler.Begin(Count(), TaskAtRow());
     FBegun = true;
 }
 
@@ -61,16 +61,18 @@ void TTaskReminders::TasksChanged(const TTaskListChange& AChange) noexcept
         for (const TReminderKey key : FRemoving) FScheduler.TaskRemoved(key);
         FRemoving.clear();
         break;
-    case TTaskListChange::TKind::Reset: FScheduler.SetTasks(AllTasks()); break;
+    case TTaskListChange::TKind::Reset: FScheduler.SetTasks(Count(), TaskAtRow()); break;
     }
 }
 
-std::vector<TReminderTask> TTaskReminders::AllTasks() const
+std::size_t TTaskReminders::Count() const
 {
-    std::vector<TReminderTask> tasks;
-    tasks.reserve(static_cast<std::size_t>(FTasks.Count()));
-    for (int row = 0; row < FTasks.Count(); ++row) tasks.push_back(TaskAt(row));
-    return tasks;
+    return static_cast<std::size_t>(FTasks.Count());
+}
+
+TReminderScheduler::TTaskAt TTaskReminders::TaskAtRow() const
+{
+    return [this](std::size_t ARow) { return TaskAt(static_cast<int>(ARow)); };
 }
 
 TReminderTask TTaskReminders::TaskAt(int ARow) const

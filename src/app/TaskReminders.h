@@ -37,7 +37,10 @@ public:
 private:
     void TasksChanging(const TTaskListChange& AChange) noexcept override;
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
-    std::vector<TReminderTask> AllTasks() const;
+    // The list read row by row: a copy of every task at once would be the
+    // size of the list itself.
+    std::size_t Count() const;
+    TReminderScheduler::TTaskAt TaskAtRow() const;
     TReminderTask TaskAt(int ARow) const;
 
     TTaskListModel& FTasks;

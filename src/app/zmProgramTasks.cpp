@@ -3,6 +3,7 @@
 #include "ical/IdentityFileText.h"
 #include "platform/AnsiText.h"
 #include "platform/FileStore.h"
+#include "platform/LargePages.h"
 #include "platform/NeverRaises.h"
 
 #include <cerrno>
@@ -56,6 +57,9 @@ void TZMProgramTasks::LoadTasks()
     });
     LogLoadReport();
     LoadIdentities();
+    // The files' bytes and the side file as read were passing; with many
+    // tasks they were several times what stays.
+    GiveBackFreeMemory();
 }
 
 void TZMProgramTasks::LoadIdentities()

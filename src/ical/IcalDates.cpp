@@ -166,7 +166,7 @@ icaltimetype TimeInForm(TDateTime ALocal, const TDateForm& AForm, const TZoneTab
 
 bool SameSecond(TDateTime A, TDateTime B)
 {
-    return WithoutMilliSeconds(A) == WithoutMilliSeconds(B);
+    return A == B || WithoutMilliSeconds(A) == WithoutMilliSeconds(B);
 }
 
 bool IsMidnight(TDateTime AValue)

@@ -60,29 +60,17 @@ bool ReadRecordLine(std::string_view ALine, TTaskFields& ARecord)
     return true;
 }
 
-TTaskIdentity ReadEntry(const TContentLines& ALines, const TComponentPart& AEntry)
-{
-    TTaskIdentity identity;
-    for (const TComponentPart& part : PartsOf(ALines, AEntry)) {
-        const std::string& line = ALines[part.First];
-        if (part.Is("VTODO") && identity.Todo.Empty()) identity.Todo.Lines = LinesOf(ALines, part);
-        else if (part.Is("VTIMEZONE")) identity.Todo.Zones.push_back(LinesOf(ALines, part));
-        else if (part.IsComponent()) {
-            const TContentLines lines = LinesOf(ALines, part);
-            identity.Other.insert(identity.Other.end(), lines.begin(), lines.end());
-        } else if (HasName(line, "UID") && identity.Uid.empty()) identity.Uid = UidOfLine(line);
-        else if (!ReadRecordLine(line, identity.Record)) identity.Other.push_back(line);
-    }
-    if (identity.Todo.Empty()) identity.Todo.Zones.clear(); // zones of nothing
-    return identity;
-}
-
-// The identity file line by line, in one pass that keeps only the component
-// being read: the first line opens the VCALENDAR, and one of its properties
-// says what it is. A file cut short keeps its whole entries; components nest
-// by depth, whatever name an END gives.
+// The identity file line by line, in one pass that keeps only what it reads:
+// the first line opens the VCALENDAR, and one of its properties says what it
+// is. An entry's own lines are read as they come; a component nested in it,
+// or one beside the entries, is held until its END. Components nest by
+// depth, whatever name an END gives; one without its END (a file cut short)
+// or nested too deep is left out.
 class TFileReader {
 public:
+    // AListed: about how many entries there are, so the list of them is made once.
+    explicit TFileReader(std::size_t AListed) { FFile.Listed.reserve(AListed); }
+
     void Take(std::string_view ALine)
     {
         if (FState != TState::Inside) {
@@ -92,28 +80,23 @@ public:
         }
         const bool begin = HasName(ALine, "BEGIN");
         const bool end = !begin && HasName(ALine, "END");
-        if (FComponent.empty()) { // directly inside the calendar
-            if (begin) {
-                FComponent.emplace_back(ALine);
-                FDepth = FDeepest = 1;
-            } else if (end) {
-                FState = TState::Done;
-            } else {
-                TakeProperty(ALine);
-            }
+        if (FDepth == 0) { // directly inside the calendar
+            if (begin) Open(ALine);
+            else if (end) FState = TState::Done;
+            else TakeProperty(ALine);
             return;
         }
-        FComponent.emplace_back(ALine);
         if (begin) FDeepest = std::max(FDeepest, ++FDepth);
-        if (end && --FDepth == 0) {
-            TakeComponent();
-            FComponent.clear();
-        }
+        if (FKind == TKind::Entry || FKind == TKind::Unlisted) TakeEntryLine(ALine, begin, end);
+        else TakeOtherLine(ALine, end);
     }
 
     TIdentityFile Result() { return FIsIdentityFile ? std::move(FFile) : TIdentityFile{}; }
 
 private:
+    enum class TState : unsigned char { First, Inside, Done };
+    enum class TKind : unsigned char { Entry, Unlisted, Other, Nameless };
+
     void TakeProperty(std::string_view ALine)
     {
         if (HasName(ALine, kFormat)) FIsIdentityFile = true;
@@ -121,30 +104,86 @@ private:
         FFile.Other.emplace_back(ALine);
     }
 
-    void TakeComponent()
+    void Open(std::string_view ABegin)
     {
-        const TComponentPart part{ComponentNameOf(FComponent.front()), 0, FComponent.size() - 1};
-        if (FDeepest > kMaxComponentDepth || !part.IsComponent()) return;
-        const bool listed = part.Is(kListed);
-        if (!listed && !part.Is(kUnlisted)) {
-            FFile.Other.insert(FFile.Other.end(), FComponent.begin(), FComponent.end());
-            return;
-        }
-        TTaskIdentity identity = ReadEntry(FComponent, part);
-        if (identity.Uid.empty() || !FUids.insert(identity.Uid).second) return;
-        if (!listed) identity.Record = {};
-        (listed ? FFile.Listed : FFile.Unlisted).push_back(std::move(identity));
+        const std::string name = ComponentNameOf(ABegin);
+        FKind = name == kListed ? TKind::Entry : name == kUnlisted ? TKind::Unlisted
+                : name.empty() ? TKind::Nameless : TKind::Other;
+        FDepth = FDeepest = 1;
+        FHeld.clear();
+        FEntry = {};
+        if (FKind == TKind::Other) FHeld.emplace_back(ABegin);
     }
 
-    enum class TState : unsigned char { First, Inside, Done };
+    void TakeOtherLine(std::string_view ALine, bool AEnd)
+    {
+        if (FKind == TKind::Other) FHeld.emplace_back(ALine);
+        if (AEnd && --FDepth == 0 && FKind == TKind::Other && FDeepest <= kMaxComponentDepth)
+            FFile.Other.insert(FFile.Other.end(), FHeld.begin(), FHeld.end());
+    }
+
+    void TakeEntryLine(std::string_view ALine, bool ABegin, bool AEnd)
+    {
+        if (AEnd && FDepth == 1) {
+            FDepth = 0;
+            CloseEntry();
+            return;
+        }
+        if (FDepth == 1) {
+            TakeEntryProperty(ALine);
+            return;
+        }
+        if (ABegin && FDepth == 2) FHeld.clear();
+        FHeld.emplace_back(ALine);
+        if (AEnd && --FDepth == 1) TakeNested();
+    }
+
+    void TakeEntryProperty(std::string_view ALine)
+    {
+        if (HasName(ALine, "UID") && FEntry.Uid.empty()) FEntry.Uid = UidOfLine(ALine);
+        else if (!ReadRecordLine(ALine, FEntry.Record)) FEntry.Other.emplace_back(ALine);
+    }
+
+    void TakeNested()
+    {
+        const std::string name = ComponentNameOf(FHeld.front());
+        if (name == "VTODO" && FEntry.Todo.Empty()) FEntry.Todo.Lines = std::move(FHeld);
+        else if (name == "VTIMEZONE") FEntry.Todo.Zones.push_back(std::move(FHeld));
+        else if (!name.empty()) FEntry.Other.insert(FEntry.Other.end(), FHeld.begin(), FHeld.end());
+        FHeld.clear();
+    }
+
+    void CloseEntry()
+    {
+        TTaskIdentity entry = std::move(FEntry);
+        if (FDeepest > kMaxComponentDepth || entry.Uid.empty() || !FUids.insert(entry.Uid).second) return;
+        if (entry.Todo.Empty()) entry.Todo.Zones.clear(); // zones of nothing
+        if (FKind == TKind::Unlisted) {
+            entry.Record = {};
+            FFile.Unlisted.push_back(std::move(entry));
+        } else {
+            FFile.Listed.push_back(std::move(entry));
+        }
+    }
+
     TState FState = TState::First;
     bool FIsIdentityFile = false;
-    TContentLines FComponent; // the component being read, BEGIN line first
-    int FDepth = 0;
+    TKind FKind = TKind::Other;
+    int FDepth = 0; // below the calendar
     int FDeepest = 0;
+    TTaskIdentity FEntry;  // the entry being read
+    TContentLines FHeld;   // the component being read beside the entries, or nested in an entry
     std::unordered_set<std::string> FUids;
     TIdentityFile FFile;
 };
+
+std::size_t CountOf(std::string_view AText, std::string_view APart)
+{
+    std::size_t count = 0;
+    for (std::size_t at = AText.find(APart); at != std::string_view::npos; at = AText.find(APart, at + APart.size()))
+        ++count;
+    return count;
+}
 
 // ---- writing ----------------------------------------------------------------
 
@@ -185,7 +224,7 @@ void AppendEntry(std::string& AOut, std::string_view AKind, const TTaskIdentity&
 
 TIdentityFile ReadIdentityFile(std::string_view AText)
 {
-    TFileReader reader;
+    TFileReader reader(CountOf(AText, "BEGIN:X-ZM-TASK"));
     ForEachContentLine(AText, [&reader](std::string_view ALine) { reader.Take(ALine); });
     return reader.Result();
 }

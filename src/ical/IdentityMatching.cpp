@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -34,10 +33,29 @@ std::u16string ContentKey(const TTaskFields& AFields)
     return key;
 }
 
-int FieldsChanged(const TTaskFields& A, const TTaskFields& B)
+// A record's five values as a saved identity and a task of the list hold them.
+struct TRecordValues {
+    const std::u16string& Name;
+    const std::u16string& Title;
+    const std::u16string& Description;
+    TDateTime Start;
+    TDateTime End;
+};
+
+TRecordValues ValuesOf(const TTaskFields& A)
 {
-    return (A.Name != B.Name) + (A.Title != B.Title) + (A.Description != B.Description) +
-           !SameSecond(A.DateTimeStart, B.DateTimeStart) + !SameSecond(A.DateTimeEnd, B.DateTimeEnd);
+    return {A.Name, A.Title, A.Description, A.DateTimeStart, A.DateTimeEnd};
+}
+
+TRecordValues ValuesOf(const TAITask& A)
+{
+    return {A.Name(), A.Title(), A.Description(), A.DateTimeStart(), A.DateTimeEnd()};
+}
+
+int FieldsChanged(const TRecordValues& A, const TRecordValues& B)
+{
+    return (A.Name != B.Name) + (A.Title != B.Title) + (A.Description != B.Description) + !SameSecond(A.Start, B.Start) +
+           !SameSecond(A.End, B.End);
 }
 
 class TMatcher {
@@ -100,7 +118,7 @@ private:
         for (std::ptrdiff_t e = AAfter + 1; e < ABefore && looked < kPlaceLookahead; ++e) {
             if (FUsed[static_cast<std::size_t>(e)]) continue;
             ++looked;
-            if (FieldsChanged(ARecord, FSaved[static_cast<std::size_t>(e)].Record) <= kMostFieldsChanged) return e;
+            if (FieldsChanged(ValuesOf(ARecord), ValuesOf(FSaved[static_cast<std::size_t>(e)].Record)) <= kMostFieldsChanged) return e;
         }
         return kNone;
     }
@@ -111,23 +129,16 @@ private:
     std::vector<bool> FUsed;
 };
 
-// The usual start: the task file is as this program saved it, so every
-// record pairs with the identity at its place (which the matcher would find too).
-bool AllInPlace(const std::vector<TTaskIdentity>& ASaved, const std::vector<TTaskFields>& ARecords)
-{
-    if (ASaved.size() != ARecords.size()) return false;
-    for (std::size_t i = 0; i < ARecords.size(); ++i)
-        if (FieldsChanged(ASaved[i].Record, ARecords[i]) != 0) return false;
-    return true;
-}
-
 } // namespace
+
+bool SameRecord(const TTaskFields& ASaved, const TAITask& ATask)
+{
+    return FieldsChanged(ValuesOf(ASaved), ValuesOf(ATask)) == 0;
+}
 
 TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords)
 {
-    std::vector<std::ptrdiff_t> entryOf(ARecords.size());
-    if (AllInPlace(ASaved, ARecords)) std::iota(entryOf.begin(), entryOf.end(), 0);
-    else entryOf = TMatcher(ASaved, ARecords).Match();
+    const std::vector<std::ptrdiff_t> entryOf = TMatcher(ASaved, ARecords).Match();
     TIdentityMatch matched;
     matched.Listed.reserve(ARecords.size());
     std::vector<bool> taken(ASaved.size(), false);
@@ -140,7 +151,6 @@ TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vec
         } else {
             identity.Uid = NewUid();
         }
-        identity.Record = ARecords[r];
         matched.Listed.push_back(std::move(identity));
     }
     for (std::size_t e = 0; e < ASaved.size(); ++e)

@@ -20,9 +20,14 @@
 #include <vector>
 
 struct TIdentityMatch {
-    std::vector<TTaskIdentity> Listed; // Listed[i]: the identity of ARecords[i], its Record the values now
+    std::vector<TTaskIdentity> Listed; // Listed[i]: the identity of ARecords[i] (its Record as saved)
     std::vector<TTaskIdentity> Left;   // the saved identities no record took, in their order
 };
+
+// Whether a saved record holds the task's values, dates to the second. A
+// task file as this program saved it has every record's identity at its
+// place: its owner checks that first and needs no matching.
+bool SameRecord(const TTaskFields& ASaved, const TAITask& ATask);
 
 // ASaved: the side file's listed identities.
 TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords);

@@ -139,13 +139,26 @@ void TTaskIdentities::Clear()
     FWritten.clear();
 }
 
-void TTaskIdentities::Adopt(TIdentityFile AFile)
+bool TTaskIdentities::AllInPlace(const std::vector<TTaskIdentity>& ASaved) const
 {
+    if (ASaved.size() != static_cast<std::size_t>(FModel.Count())) return false;
+    for (int row = 0; row < FModel.Count(); ++row)
+        if (!SameRecord(ASaved[static_cast<std::size_t>(row)].Record, *FModel.At(row))) return false;
+    return true;
+}
+
+TIdentityMatch TTaskIdentities::Match(std::vector<TTaskIdentity> ASaved) const
+{
+    if (AllInPlace(ASaved)) return {std::move(ASaved), {}};
     std::vector<TTaskFields> records;
     records.reserve(static_cast<std::size_t>(FModel.Count()));
     for (int row = 0; row < FModel.Count(); ++row) records.push_back(FModel.At(row).Fields());
-    TIdentityMatch matched = MatchIdentities(std::move(AFile.Listed), records);
-    records = {};
+    return MatchIdentities(std::move(ASaved), records);
+}
+
+void TTaskIdentities::Adopt(TIdentityFile AFile)
+{
+    TIdentityMatch matched = Match(std::move(AFile.Listed));
 
     Clear();
     FRows.reserve(matched.Listed.size());

@@ -15,6 +15,7 @@
 // The side file is saved from Text(): after the task file whenever the list
 // changed, alone when only Revision() did; a damaged or missing one is an
 // empty one.
+#include "ical/IdentityMatching.h"
 #include "ical/TaskIdentity.h"
 #include "tasklist/TaskListModel.h"
 
@@ -98,6 +99,10 @@ private:
         std::unique_ptr<TTaskIdentity> Rich;
     };
 
+    // The saved identities for the rows: in place when the task file is as
+    // saved, else found by MatchIdentities.
+    TIdentityMatch Match(std::vector<TTaskIdentity> ASaved) const;
+    bool AllInPlace(const std::vector<TTaskIdentity>& ASaved) const;
     void TasksChanging(const TTaskListChange& AChange) noexcept override;
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
     void RowsInserted(int ARow, int ACount);

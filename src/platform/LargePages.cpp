@@ -1,5 +1,9 @@
 #include "platform/LargePages.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -42,4 +46,11 @@ void DeallocateLarge(void* ABlock, std::size_t ABytes)
     if (!ABlock) return;
     if (ABytes < kLargeBlock) std::free(ABlock);
     else ::munmap(ABlock, Rounded(ABytes));
+}
+
+void GiveBackFreeMemory() noexcept
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

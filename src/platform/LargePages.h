@@ -37,3 +37,8 @@ struct TLargePageAllocator {
         return true;
     }
 };
+
+// Gives the heap's free pages back to the system. After reading large files
+// into many small objects, the freed passing buffers would otherwise stay in
+// the process's resident set for its whole life.
+void GiveBackFreeMemory() noexcept;

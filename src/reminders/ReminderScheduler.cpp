@@ -67,16 +67,26 @@ void TReminderScheduler::SetCheckInterval(std::chrono::milliseconds AInterval)
 
 void TReminderScheduler::Begin(const std::vector<TReminderTask>& ATasks)
 {
+    Begin(ATasks.size(), [&ATasks](std::size_t AIndex) { return ATasks[AIndex]; });
+}
+
+void TReminderScheduler::Begin(std::size_t ACount, const TTaskAt& ATaskAt)
+{
     const TDateTime now = FClock();
-    Load(ATasks, now);
-    if (FEnabled) SummariseMissed(ATasks, now);
+    Load(ACount, ATaskAt, now);
+    if (FEnabled) SummariseMissed(ACount, ATaskAt, now);
     FState.SetLastRun(now);
     SetTimer();
 }
 
 void TReminderScheduler::SetTasks(const std::vector<TReminderTask>& ATasks)
 {
-    Load(ATasks, FClock());
+    SetTasks(ATasks.size(), [&ATasks](std::size_t AIndex) { return ATasks[AIndex]; });
+}
+
+void TReminderScheduler::SetTasks(std::size_t ACount, const TTaskAt& ATaskAt)
+{
+    Load(ACount, ATaskAt, FClock());
     SetTimer();
 }
 
@@ -178,13 +188,14 @@ void TReminderScheduler::Disarm(TReminderKey AKey, TAhead& AAhead)
     FArmed.erase({DueOf(AAhead.Fields), AKey});
 }
 
-void TReminderScheduler::Load(const std::vector<TReminderTask>& ATasks, TDateTime ANow)
+void TReminderScheduler::Load(std::size_t ACount, const TTaskAt& ATaskAt, TDateTime ANow)
 {
     FStarts.clear();
     FAhead.clear();
     FArmed.clear();
-    FStarts.reserve(ATasks.size());
-    for (const TReminderTask& task : ATasks) {
+    FStarts.reserve(ACount);
+    for (std::size_t i = 0; i < ACount; ++i) {
+        const TReminderTask task = ATaskAt(i);
         FStarts.insert_or_assign(task.Key, task.Fields.DateTimeStart);
         KeepIfAhead(task, ANow);
     }
@@ -217,17 +228,18 @@ void TReminderScheduler::ArmWhatIsAhead(TDateTime ANow)
     }
 }
 
-void TReminderScheduler::SummariseMissed(const std::vector<TReminderTask>& ATasks, TDateTime ANow)
+void TReminderScheduler::SummariseMissed(std::size_t ACount, const TTaskAt& ATaskAt, TDateTime ANow)
 {
     const std::optional<TDateTime> lastRun = FState.LastRun();
     if (!lastRun) return; // the first run knows of nothing missed
     std::vector<TReminderTask> missed;
-    for (const TReminderTask& task : ATasks) {
+    for (std::size_t i = 0; i < ACount; ++i) {
+        TReminderTask task = ATaskAt(i);
         const TTaskFields& fields = task.Fields;
         if (fields.DateTimeStart > *lastRun && fields.DateTimeStart <= ANow && fields.DateTimeEnd > ANow &&
             FStarts.at(task.Key) == fields.DateTimeStart && // a key given twice: the last one counts
             !SameMoment(FState.AnnouncedStart(task.Key), fields.DateTimeStart))
-            missed.push_back(task);
+            missed.push_back(std::move(task));
     }
     if (missed.empty()) return;
     std::sort(missed.begin(), missed.end(), ByStart);

@@ -56,8 +56,13 @@ public:
     // The task list at the program's start: the summary of what was missed,
     // then the timer for what is ahead; the last run becomes now.
     void Begin(const std::vector<TReminderTask>& ATasks);
+    // The same for a list read task by task (ATaskAt(0 .. ACount-1)), so no
+    // copy of every task is made at once.
+    using TTaskAt = std::function<TReminderTask(std::size_t)>;
+    void Begin(std::size_t ACount, const TTaskAt& ATaskAt);
     // The whole list anew (a reload, a sync), without a summary.
     void SetTasks(const std::vector<TReminderTask>& ATasks);
+    void SetTasks(std::size_t ACount, const TTaskAt& ATaskAt);
     // A task added or changed.
     void TaskChanged(const TReminderTask& ATask);
     // A task deleted: its notice is taken back.
@@ -85,10 +90,10 @@ private:
     bool ShouldArm(TReminderKey AKey, const TTaskFields& AFields, TDateTime ANow) const;
     void Arm(TReminderKey AKey, TAhead& AAhead);
     void Disarm(TReminderKey AKey, TAhead& AAhead);
-    void Load(const std::vector<TReminderTask>& ATasks, TDateTime ANow);
+    void Load(std::size_t ACount, const TTaskAt& ATaskAt, TDateTime ANow);
     void KeepIfAhead(const TReminderTask& ATask, TDateTime ANow);
     void ArmWhatIsAhead(TDateTime ANow);
-    void SummariseMissed(const std::vector<TReminderTask>& ATasks, TDateTime ANow);
+    void SummariseMissed(std::size_t ACount, const TTaskAt& ATaskAt, TDateTime ANow);
     void Announce(const std::vector<TReminderTask>& ADue);
     void SetTimer();
 

@@ -79,7 +79,6 @@ TEST_P(IdentityMatching, FindsEachRecordItsIdentity)
     std::set<std::string> uids;
     for (std::size_t r = 0; r < GetParam().Now.size(); ++r) {
         const TTaskIdentity& identity = matched.Listed[r];
-        EXPECT_EQ(identity.Record, GetParam().Now[r]) << "record " << r;
         const int takes = GetParam().Takes[r];
         if (takes == kNew) {
             EXPECT_EQ(identity.Uid.size(), 36u) << "record " << r << " has a new UID";
@@ -133,7 +132,6 @@ TEST(IdentityMatchingOfADamagedFile, GivesEveryTaskANewIdentity)
         std::set<std::string> uids;
         for (const TTaskIdentity& identity : matched.Listed) uids.insert(identity.Uid);
         EXPECT_EQ(uids.size(), 3u);
-        EXPECT_EQ(matched.Listed[2].Record, A);
     }
 }
 
