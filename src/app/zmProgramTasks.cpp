@@ -1,6 +1,5 @@
 #include "app/zmProgramTasks.h"
 
-#include "ical/IdentityFileText.h"
 #include "platform/AnsiText.h"
 #include "platform/FileStore.h"
 #include "platform/LargePages.h"
@@ -72,7 +71,7 @@ void TZMProgramTasks::LoadIdentities()
     if (!read.Ok() && read.Errno != ENOENT)
         Report(ltWarning, u"Файл идентификаторов заданий \"%s\" не прочитан: %s; задания получат новые",
                {Utf8ToWide(FullPath(TTaskIdentities::FilePath)), Utf8ToWide(ErrnoText(read.Errno))});
-    FIdentities->Adopt(ReadIdentityFile(read.Ok() ? bytes.View() : std::string_view()));
+    FIdentities->AdoptText(read.Ok() ? bytes.View() : std::string_view());
 }
 
 bool TZMProgramTasks::SaveTasks()

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -60,6 +61,31 @@ bool ReadRecordLine(std::string_view ALine, TTaskFields& ARecord)
     return true;
 }
 
+// The UIDs met so far; a UUID in its one text form, as nearly every UID here
+// is, kept as its 16 bytes.
+class TUidSet {
+public:
+    void Reserve(std::size_t ACount) { FUuids.reserve(ACount); }
+    // False for a UID met before.
+    bool Insert(const std::string& AUid)
+    {
+        if (const std::optional<TUuidBytes> uuid = UuidBytes(AUid)) return FUuids.insert(*uuid).second;
+        return FOthers.insert(AUid).second;
+    }
+
+private:
+    struct THash {
+        std::size_t operator()(const TUuidBytes& A) const noexcept
+        {
+            std::size_t hash; // the bytes are random
+            std::memcpy(&hash, A.data(), sizeof hash);
+            return hash;
+        }
+    };
+    std::unordered_set<TUuidBytes, THash> FUuids;
+    std::unordered_set<std::string> FOthers;
+};
+
 // The identity file line by line, in one pass that keeps only what it reads:
 // the first line opens the VCALENDAR, and one of its properties says what it
 // is. An entry's own lines are read as they come; a component nested in it,
@@ -68,8 +94,11 @@ bool ReadRecordLine(std::string_view ALine, TTaskFields& ARecord)
 // or nested too deep is left out.
 class TFileReader {
 public:
-    // AListed: about how many entries there are, so the list of them is made once.
-    explicit TFileReader(std::size_t AListed) { FFile.Listed.reserve(AListed); }
+    TFileReader(IIdentityEntries& AEntries, TContentLines& AOther, std::size_t AEntryCount)
+        : FEntries(AEntries), FOther(AOther)
+    {
+        FUids.Reserve(AEntryCount);
+    }
 
     void Take(std::string_view ALine)
     {
@@ -91,7 +120,7 @@ public:
         else TakeOtherLine(ALine, end);
     }
 
-    TIdentityFile Result() { return FIsIdentityFile ? std::move(FFile) : TIdentityFile{}; }
+    bool IsIdentityFile() const { return FIsIdentityFile; }
 
 private:
     enum class TState : unsigned char { First, Inside, Done };
@@ -101,7 +130,7 @@ private:
     {
         if (HasName(ALine, kFormat)) FIsIdentityFile = true;
         if (HasName(ALine, "VERSION") || HasName(ALine, "PRODID") || HasName(ALine, kFormat)) return; // written anew
-        FFile.Other.emplace_back(ALine);
+        FOther.emplace_back(ALine);
     }
 
     void Open(std::string_view ABegin)
@@ -119,7 +148,7 @@ private:
     {
         if (FKind == TKind::Other) FHeld.emplace_back(ALine);
         if (AEnd && --FDepth == 0 && FKind == TKind::Other && FDeepest <= kMaxComponentDepth)
-            FFile.Other.insert(FFile.Other.end(), FHeld.begin(), FHeld.end());
+            FOther.insert(FOther.end(), FHeld.begin(), FHeld.end());
     }
 
     void TakeEntryLine(std::string_view ALine, bool ABegin, bool AEnd)
@@ -156,13 +185,13 @@ private:
     void CloseEntry()
     {
         TTaskIdentity entry = std::move(FEntry);
-        if (FDeepest > kMaxComponentDepth || entry.Uid.empty() || !FUids.insert(entry.Uid).second) return;
+        if (FDeepest > kMaxComponentDepth || entry.Uid.empty() || !FUids.Insert(entry.Uid)) return;
         if (entry.Todo.Empty()) entry.Todo.Zones.clear(); // zones of nothing
         if (FKind == TKind::Unlisted) {
             entry.Record = {};
-            FFile.Unlisted.push_back(std::move(entry));
+            FEntries.Unlisted(std::move(entry));
         } else {
-            FFile.Listed.push_back(std::move(entry));
+            FEntries.Listed(std::move(entry));
         }
     }
 
@@ -173,8 +202,9 @@ private:
     int FDeepest = 0;
     TTaskIdentity FEntry;  // the entry being read
     TContentLines FHeld;   // the component being read beside the entries, or nested in an entry
-    std::unordered_set<std::string> FUids;
-    TIdentityFile FFile;
+    TUidSet FUids;
+    IIdentityEntries& FEntries;
+    TContentLines& FOther;
 };
 
 std::size_t CountOf(std::string_view AText, std::string_view APart)
@@ -222,11 +252,23 @@ void AppendEntry(std::string& AOut, std::string_view AKind, const TTaskIdentity&
 
 } // namespace
 
+bool ReadIdentityFile(std::string_view AText, IIdentityEntries& AEntries, TContentLines& AOther)
+{
+    TFileReader reader(AEntries, AOther, CountOf(AText, "BEGIN:X-ZM-"));
+    ForEachContentLine(AText, [&reader](std::string_view ALine) { reader.Take(ALine); });
+    return reader.IsIdentityFile();
+}
+
 TIdentityFile ReadIdentityFile(std::string_view AText)
 {
-    TFileReader reader(CountOf(AText, "BEGIN:X-ZM-TASK"));
-    ForEachContentLine(AText, [&reader](std::string_view ALine) { reader.Take(ALine); });
-    return reader.Result();
+    struct TCollected : IIdentityEntries {
+        TIdentityFile File;
+        void Listed(TTaskIdentity AIdentity) override { File.Listed.push_back(std::move(AIdentity)); }
+        void Unlisted(TTaskIdentity AIdentity) override { File.Unlisted.push_back(std::move(AIdentity)); }
+    } collected;
+    collected.File.Listed.reserve(CountOf(AText, "BEGIN:X-ZM-TASK"));
+    if (!ReadIdentityFile(AText, collected, collected.File.Other)) return {};
+    return std::move(collected.File);
 }
 
 std::string ListedEntryText(const TTaskIdentity& AIdentity)

@@ -36,6 +36,21 @@
 // identities; an entry without UID, with a UID met before or without its END
 // is left out. Never fails, never throws for any bytes.
 TIdentityFile ReadIdentityFile(std::string_view AText);
+
+// The entries of a side file as the reader comes to them, in the file's order.
+class IIdentityEntries {
+public:
+    virtual void Listed(TTaskIdentity AIdentity) = 0;
+    virtual void Unlisted(TTaskIdentity AIdentity) = 0;
+
+protected:
+    ~IIdentityEntries() = default;
+};
+// The same reading with each entry handed over as soon as it is read, and
+// the lines outside the entries added to AOther: an owner of many entries
+// keeps only what it needs of them. False for a text that turned out to be
+// no identity file: what was handed over is then none of it.
+bool ReadIdentityFile(std::string_view AText, IIdentityEntries& AEntries, TContentLines& AOther);
 std::string WriteIdentityFile(const TIdentityFile& AFile);
 // The same file from listed entries already written by ListedEntryText, so an
 // owner of many entries writes again only those that changed.

@@ -139,48 +139,106 @@ void TTaskIdentities::Clear()
     FWritten.clear();
 }
 
-bool TTaskIdentities::AllInPlace(const std::vector<TTaskIdentity>& ASaved) const
-{
-    if (ASaved.size() != static_cast<std::size_t>(FModel.Count())) return false;
-    for (int row = 0; row < FModel.Count(); ++row)
-        if (!SameRecord(ASaved[static_cast<std::size_t>(row)].Record, *FModel.At(row))) return false;
-    return true;
-}
+// The side file's entries taken as they are read. While each listed one
+// holds the values of the row at its place (a task file as this program
+// saved it), only the row's entry is kept; from the first that does not, the
+// ones before get their values back and all go to MatchIdentities.
+class TTaskIdentities::TReading : public IIdentityEntries {
+public:
+    explicit TReading(const TTaskListModel& AModel) : FModel(AModel) { FRows.reserve(Rows()); }
 
-TIdentityMatch TTaskIdentities::Match(std::vector<TTaskIdentity> ASaved) const
-{
-    if (AllInPlace(ASaved)) return {std::move(ASaved), {}};
-    std::vector<TTaskFields> records;
-    records.reserve(static_cast<std::size_t>(FModel.Count()));
-    for (int row = 0; row < FModel.Count(); ++row) records.push_back(FModel.At(row).Fields());
-    return MatchIdentities(std::move(ASaved), records);
-}
+    void Listed(TTaskIdentity AIdentity) override
+    {
+        if (FInPlace && FRows.size() < Rows() && SameRecord(AIdentity.Record, *FModel.At(Row(FRows.size())))) {
+            FRows.push_back(RowOf(FModel.KeyAt(Row(FRows.size())), std::move(AIdentity)));
+            return;
+        }
+        NoLongerInPlace();
+        FSaved.push_back(std::move(AIdentity));
+    }
+
+    void Unlisted(TTaskIdentity AIdentity) override { FUnlisted.push_back(std::move(AIdentity)); }
+
+    // An entry for every row, by key; the saved identities no row took.
+    std::pair<std::vector<TRow>, std::vector<TTaskIdentity>> Finish()
+    {
+        if (FInPlace && FRows.size() == Rows()) return {std::move(FRows), std::vector<TTaskIdentity>()};
+        NoLongerInPlace();
+        std::vector<TTaskFields> records;
+        records.reserve(Rows());
+        for (std::size_t row = 0; row < Rows(); ++row) records.push_back(FModel.At(Row(row)).Fields());
+        TIdentityMatch matched = MatchIdentities(std::move(FSaved), records);
+        std::vector<TRow> rows;
+        rows.reserve(Rows());
+        for (std::size_t row = 0; row < Rows(); ++row) rows.push_back(RowOf(FModel.KeyAt(Row(row)), std::move(matched.Listed[row])));
+        return {std::move(rows), std::move(matched.Left)};
+    }
+
+    std::vector<TTaskIdentity> TakeUnlisted() { return std::move(FUnlisted); }
+
+private:
+    std::size_t Rows() const { return static_cast<std::size_t>(FModel.Count()); }
+    static int Row(std::size_t ARow) { return static_cast<int>(ARow); }
+
+    void NoLongerInPlace()
+    {
+        if (!FInPlace) return;
+        FInPlace = false;
+        FSaved.reserve(FRows.size());
+        for (std::size_t row = 0; row < FRows.size(); ++row) {
+            TTaskIdentity identity = IdentityOf(FRows[row]);
+            identity.Record = FModel.At(Row(row)).Fields(); // the same values, to the second
+            FSaved.push_back(std::move(identity));
+        }
+        FRows = std::vector<TRow>();
+    }
+
+    const TTaskListModel& FModel;
+    bool FInPlace = true;
+    std::vector<TRow> FRows;           // while in place: the entries of rows 0.. in order
+    std::vector<TTaskIdentity> FSaved; // from the first entry out of place: every listed one
+    std::vector<TTaskIdentity> FUnlisted;
+};
 
 void TTaskIdentities::Adopt(TIdentityFile AFile)
 {
-    TIdentityMatch matched = Match(std::move(AFile.Listed));
+    TReading reading(FModel);
+    for (TTaskIdentity& identity : AFile.Listed) reading.Listed(std::move(identity));
+    for (TTaskIdentity& identity : AFile.Unlisted) reading.Unlisted(std::move(identity));
+    Adopt(reading, AFile.Other);
+}
 
+void TTaskIdentities::AdoptText(std::string_view ASideFile)
+{
+    TReading reading(FModel);
+    TContentLines other;
+    if (ReadIdentityFile(ASideFile, reading, other)) return Adopt(reading, other);
+    TReading none(FModel); // no identity file: as an empty one
+    Adopt(none, {});
+}
+
+void TTaskIdentities::Adopt(TReading& AReading, const TContentLines& AOther)
+{
+    auto [rows, left] = AReading.Finish();
     Clear();
-    FRows.reserve(matched.Listed.size());
-    for (int row = 0; row < FModel.Count(); ++row)
-        Put(RowOf(FModel.KeyAt(row), std::move(matched.Listed[static_cast<std::size_t>(row)])));
-    FUnlisted = std::move(AFile.Unlisted);
+    FRows = std::move(rows);
+    FUnlisted = AReading.TakeUnlisted();
 
     FTombstones.clear();
     FFileLines.clear();
     std::unordered_set<std::string> uids;
-    for (const TComponentPart& part : PartsOf(AFile.Other, 0, AFile.Other.size())) {
+    for (const TComponentPart& part : PartsOf(AOther, 0, AOther.size())) {
         if (part.Is(kTombstone)) {
-            if (std::optional<TTaskTombstone> tombstone = TombstoneOf(AFile.Other, part);
+            if (std::optional<TTaskTombstone> tombstone = TombstoneOf(AOther, part);
                 tombstone && uids.insert(tombstone->Uid).second)
                 FTombstones.push_back(std::move(*tombstone));
             continue;
         }
-        const TContentLines lines = LinesOf(AFile.Other, part);
+        const TContentLines lines = LinesOf(AOther, part);
         FFileLines.insert(FFileLines.end(), lines.begin(), lines.end());
     }
     // A synced task whose record another program removed between runs.
-    for (TTaskIdentity& saved : matched.Left)
+    for (TTaskIdentity& saved : left)
         if (ServerKnows(saved.Other) && uids.insert(saved.Uid).second)
             FTombstones.push_back({std::move(saved.Uid), std::move(saved.Other)});
     Bump();

@@ -15,6 +15,7 @@
 // The side file is saved from Text(): after the task file whenever the list
 // changed, alone when only Revision() did; a damaged or missing one is an
 // empty one.
+#include "ical/IdentityFileText.h"
 #include "ical/IdentityMatching.h"
 #include "ical/TaskIdentity.h"
 #include "tasklist/TaskListModel.h"
@@ -54,6 +55,9 @@ public:
     // entries found again for the rows (MatchIdentities); a synced entry
     // whose record vanished between runs becomes a tombstone.
     void Adopt(TIdentityFile AFile);
+    // The same from the side file's text, keeping of each entry only what
+    // the registry holds; a text that is no side file is an empty one.
+    void AdoptText(std::string_view ASideFile);
 
     // The row's UID; one is made and kept for a key the list has without one.
     // Empty for a key the list does not have.
@@ -99,10 +103,8 @@ private:
         std::unique_ptr<TTaskIdentity> Rich;
     };
 
-    // The saved identities for the rows: in place when the task file is as
-    // saved, else found by MatchIdentities.
-    TIdentityMatch Match(std::vector<TTaskIdentity> ASaved) const;
-    bool AllInPlace(const std::vector<TTaskIdentity>& ASaved) const;
+    class TReading;
+    void Adopt(TReading& AReading, const TContentLines& AOther);
     void TasksChanging(const TTaskListChange& AChange) noexcept override;
     void TasksChanged(const TTaskListChange& AChange) noexcept override;
     void RowsInserted(int ARow, int ACount);

@@ -5,6 +5,7 @@
 // on some machines (virtual ones above all) is most of the time spent.
 // Smaller blocks come from the ordinary heap.
 #include <cstddef>
+#include <memory>
 #include <new>
 
 // kLargeBlock bytes or more: a mapping of its own in whole large pages.
@@ -12,6 +13,17 @@ inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
 void* AllocateLarge(std::size_t ABytes);               // throws std::bad_alloc
 void DeallocateLarge(void* ABlock, std::size_t ABytes); // ABytes as allocated
+
+// A byte buffer from AllocateLarge that frees itself as it was allocated.
+struct TLargeFree {
+    std::size_t Bytes = 0;
+    void operator()(char* ABlock) const noexcept { DeallocateLarge(ABlock, Bytes); }
+};
+using TLargeBytes = std::unique_ptr<char[], TLargeFree>;
+inline TLargeBytes MakeLargeBytes(std::size_t ABytes)
+{
+    return TLargeBytes(static_cast<char*>(AllocateLarge(ABytes)), TLargeFree{ABytes});
+}
 
 // The allocator of standard containers that hold such buffers.
 template <class T>

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -141,13 +143,13 @@ TReadResult ReadWholeFile(const std::string& APath, TFileBytes& ABytes, std::siz
     const auto expected = static_cast<std::size_t>(file.Info().st_size);
     if (expected > AMaxBytes) return ReadFailure(EFBIG, APath);
     std::size_t capacity = expected + 1; // +1 sees the end at once
-    std::unique_ptr<char[]> data(new char[capacity]);
+    TLargeBytes data = MakeLargeBytes(capacity);
     std::size_t size = 0;
     int error = 0;
     while (!error) {
         if (size == capacity) { // the file grew while being read
             capacity = capacity * 2 + 4096;
-            std::unique_ptr<char[]> larger(new char[capacity]);
+            TLargeBytes larger = MakeLargeBytes(capacity);
             std::memcpy(larger.get(), data.get(), size);
             data = std::move(larger);
         }

@@ -4,6 +4,7 @@
 // can block or have effects of its own), and the open itself cannot block
 // should the path change meanwhile; what was opened is looked at again.
 #include "platform/FileErrors.h"
+#include "platform/LargePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +85,10 @@ private:
 [[nodiscard]] int WriteAll(int AFd, std::string_view ABytes);
 
 // A whole file's bytes, read without clearing the buffer first.
+// In large pages when it is large: a big file is read without a page fault
+// for every 4 KB.
 struct TFileBytes {
-    std::unique_ptr<char[]> Data;
+    TLargeBytes Data;
     std::size_t Size = 0;
     std::string_view View() const { return {Data.get(), Size}; }
 };
