@@ -5,8 +5,11 @@
 
 #include "ical/IdentityFileText.h"
 
+#include "IcalTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -205,5 +208,75 @@ TEST_F(TaskIdentitiesTest, ADamagedSideFileLosesNoTaskAndALoadStartsAfresh)
     EXPECT_EQ(FIds.KeyOf(before), 0u);
     EXPECT_FALSE(FIds.UidOf(FModel.KeyAt(0)).empty());
 }
+
+TEST_F(TaskIdentitiesTest, AnEditAfterASaveIsInTheNextSideFile)
+{
+    Fill(FModel, {u"a", u"b"});
+    EXPECT_EQ(ReadIdentityFile(FIds.Text()).Listed.at(1).Record.Title, u"b");
+    ASSERT_TRUE(FModel.Edit(1, Task(u"b edited", 2), TChangeSource::User));
+    EXPECT_EQ(ReadIdentityFile(FIds.Text()).Listed.at(1).Record.Title, u"b edited");
+    ASSERT_TRUE(FModel.Postpone(1, 1.0, TChangeSource::User));
+    EXPECT_EQ(ReadIdentityFile(FIds.Text()).Listed.at(1).Record.DateTimeEnd, Task(u"b edited", 2).DateTimeEnd + 1.0);
+}
+
+// The side file read from its text keeps only a row's entry of what it
+// reads; it must find for every row what reading the whole file first finds.
+inline constexpr int kNew = -1;
+
+struct TRereadCase {
+    const char* Meaning;
+    std::vector<std::u16string> Now; // the task file at the next start
+    std::vector<int> Takes;          // the row of the last run whose entry each row takes, or kNew
+    bool SideFile = true;
+};
+
+class TaskIdentitiesReread : public TaskIdentitiesTest, public testing::WithParamInterface<TRereadCase> {};
+
+TEST_P(TaskIdentitiesReread, FromTheTextAsFromTheWholeFile)
+{
+    Fill(FModel, {u"a", u"b", u"c", u"d"});
+    FIds.SetTodo(FModel.KeyAt(1), Todo("from-file@example"));
+    FIds.SetProperty(FModel.KeyAt(2), "X-ZM-ETAG", "\"2\"");
+    FIds.SetProperty(FModel.KeyAt(3), "X-ZM-ETAG", "\"3\"");
+    FIds.AddUnlisted({"done@example", {}, Todo("done@example"), {}});
+    FIds.SetFileProperty("X-ZM-SYNC-TOKEN", "t1");
+    const std::vector<std::string> saved = Uids();
+    const std::string text = GetParam().SideFile ? FIds.Text() : std::string("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+
+    TTaskListModel next;
+    Fill(next, GetParam().Now);
+    TTaskIdentities whole(next);
+    whole.Adopt(ReadIdentityFile(text));
+    TTaskIdentities fromText(next);
+    fromText.AdoptText(text);
+    for (int row = 0; row < next.Count(); ++row) {
+        const TTaskKey key = next.KeyAt(row);
+        const std::optional<TTaskIdentity> found = fromText.Find(key);
+        ASSERT_TRUE(found) << "row " << row;
+        const int takes = GetParam().Takes.at(static_cast<std::size_t>(row));
+        if (takes != kNew) {
+            EXPECT_EQ(found->Uid, saved[static_cast<std::size_t>(takes)]) << "row " << row;
+            EXPECT_EQ(found, whole.Find(key)) << "row " << row;
+        } else {
+            EXPECT_EQ(std::ranges::find(saved, found->Uid), saved.end()) << "row " << row << " has a new UID";
+            EXPECT_TRUE(found->Todo.Empty() && found->Other.empty()) << "row " << row;
+        }
+    }
+    EXPECT_EQ(fromText.Unlisted(), whole.Unlisted());
+    EXPECT_EQ(fromText.Tombstones(), whole.Tombstones());
+    EXPECT_EQ(fromText.Tombstones().size(), GetParam().Now.size() < 4 ? 1u : 0u);
+    EXPECT_EQ(fromText.FileProperty("X-ZM-SYNC-TOKEN"), whole.FileProperty("X-ZM-SYNC-TOKEN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TaskIdentitiesReread,
+    testing::Values(TRereadCase{"as saved", {u"a", u"b", u"c", u"d"}, {0, 1, 2, 3}},
+                    TRereadCase{"one edited in the middle", {u"a", u"b", u"c edited", u"d"}, {0, 1, 2, 3}},
+                    TRereadCase{"the first edited", {u"a edited", u"b", u"c", u"d"}, {0, 1, 2, 3}},
+                    TRereadCase{"the last removed, its synced entry a tombstone", {u"a", u"b", u"c"}, {0, 1, 2}},
+                    TRereadCase{"one added at the end", {u"a", u"b", u"c", u"d", u"e"}, {0, 1, 2, 3, kNew}},
+                    TRereadCase{"a calendar that is no side file", {u"a", u"b", u"c", u"d"}, {kNew, kNew, kNew, kNew},
+                                false}),
+    [](const testing::TestParamInfo<TRereadCase>& AInfo) { return RowName(AInfo.param.Meaning); });
 
 } // namespace
