@@ -222,6 +222,8 @@ void TTaskIdentities::Adopt(TReading& AReading, const TContentLines& AOther)
     auto [rows, left] = AReading.Finish();
     Clear();
     FRows = std::move(rows);
+    // In row order, which is key order after a load; rows inserted since may not be.
+    if (!std::ranges::is_sorted(FRows, {}, &TRow::Key)) std::ranges::sort(FRows, {}, &TRow::Key);
     FUnlisted = AReading.TakeUnlisted();
 
     FTombstones.clear();

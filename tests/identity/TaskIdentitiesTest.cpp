@@ -209,6 +209,16 @@ TEST_F(TaskIdentitiesTest, ADamagedSideFileLosesNoTaskAndALoadStartsAfresh)
     EXPECT_FALSE(FIds.UidOf(FModel.KeyAt(0)).empty());
 }
 
+TEST_F(TaskIdentitiesTest, TheSideFileAdoptedAgainAfterAnInsertInFrontKeepsEveryRowsUid)
+{
+    Fill(FModel, {u"a", u"b"});
+    ASSERT_NE(FModel.Insert(0, Task(u"first", 9), TChangeSource::User), 0u); // its key is the newest
+    const std::vector<std::string> uids = Uids();
+    FIds.Adopt(ReadIdentityFile(FIds.Text()));
+    EXPECT_EQ(Uids(), uids);
+    for (int row = 0; row < FModel.Count(); ++row) EXPECT_EQ(FIds.KeyOf(uids[static_cast<std::size_t>(row)]), FModel.KeyAt(row));
+}
+
 TEST_F(TaskIdentitiesTest, AnEditAfterASaveIsInTheNextSideFile)
 {
     Fill(FModel, {u"a", u"b"});
