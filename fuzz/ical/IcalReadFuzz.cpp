@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* AData, unsigned long 
         tasks.push_back(listed);
     }
     (void)WriteCalendar(calendar.Todos);
-    const TIdentityFile identities = MatchIdentities(ReadIdentityFile(text), tasks);
+    TIdentityFile identities = ReadIdentityFile(text);
+    TIdentityMatch matched = MatchIdentities(identities.Listed, tasks);
+    for (std::size_t i = 0; i < tasks.size(); ++i) matched.Listed[i].Record = tasks[i];
+    identities.Listed = std::move(matched.Listed);
     const std::string written = WriteIdentityFile(ReadIdentityFile(WriteIdentityFile(identities)));
     Check(WriteIdentityFile(ReadIdentityFile(written)) == written, "an identity file does not read back as written");
     return 0;

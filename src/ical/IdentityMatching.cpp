@@ -33,23 +33,9 @@ std::u16string ContentKey(const TTaskFields& AFields)
     return key;
 }
 
-// A record's five values as a saved identity and a task of the list hold them.
-struct TRecordValues {
-    const std::u16string& Name;
-    const std::u16string& Title;
-    const std::u16string& Description;
-    TDateTime Start;
-    TDateTime End;
-};
-
 TRecordValues ValuesOf(const TTaskFields& A)
 {
     return {A.Name, A.Title, A.Description, A.DateTimeStart, A.DateTimeEnd};
-}
-
-TRecordValues ValuesOf(const TAITask& A)
-{
-    return {A.Name(), A.Title(), A.Description(), A.DateTimeStart(), A.DateTimeEnd()};
 }
 
 int FieldsChanged(const TRecordValues& A, const TRecordValues& B)
@@ -131,9 +117,9 @@ private:
 
 } // namespace
 
-bool SameRecord(const TTaskFields& ASaved, const TAITask& ATask)
+bool SameRecord(const TTaskFields& ASaved, const TRecordValues& ANow)
 {
-    return FieldsChanged(ValuesOf(ASaved), ValuesOf(ATask)) == 0;
+    return FieldsChanged(ValuesOf(ASaved), ANow) == 0;
 }
 
 TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords)

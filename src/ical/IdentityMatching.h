@@ -24,10 +24,19 @@ struct TIdentityMatch {
     std::vector<TTaskIdentity> Left;   // the saved identities no record took, in their order
 };
 
-// Whether a saved record holds the task's values, dates to the second. A
-// task file as this program saved it has every record's identity at its
-// place: its owner checks that first and needs no matching.
-bool SameRecord(const TTaskFields& ASaved, const TAITask& ATask);
+// A record's five values where they are held, without a copy of the texts.
+struct TRecordValues {
+    const std::u16string& Name;
+    const std::u16string& Title;
+    const std::u16string& Description;
+    TDateTime Start;
+    TDateTime End;
+};
+
+// Whether a saved record holds these values, dates to the second. A task
+// file as this program saved it has every record's identity at its place:
+// its owner checks that first and needs no matching.
+bool SameRecord(const TTaskFields& ASaved, const TRecordValues& ANow);
 
 // ASaved: the side file's listed identities.
 TIdentityMatch MatchIdentities(std::vector<TTaskIdentity> ASaved, const std::vector<TTaskFields>& ARecords);

@@ -149,7 +149,7 @@ public:
 
     void Listed(TTaskIdentity AIdentity) override
     {
-        if (FInPlace && FRows.size() < Rows() && SameRecord(AIdentity.Record, *FModel.At(Row(FRows.size())))) {
+        if (FInPlace && FRows.size() < Rows() && SameRecord(AIdentity.Record, ValuesAt(Row(FRows.size())))) {
             FRows.push_back(RowOf(FModel.KeyAt(Row(FRows.size())), std::move(AIdentity)));
             return;
         }
@@ -178,6 +178,11 @@ public:
 
 private:
     std::size_t Rows() const { return static_cast<std::size_t>(FModel.Count()); }
+    TRecordValues ValuesAt(int ARow) const
+    {
+        const TAITask& task = *FModel.At(ARow);
+        return {task.Name(), task.Title(), task.Description(), task.DateTimeStart(), task.DateTimeEnd()};
+    }
     static int Row(std::size_t ARow) { return static_cast<int>(ARow); }
 
     void NoLongerInPlace()
