@@ -42,14 +42,19 @@ std::vector<std::string> RandomValues()
     return values;
 }
 
-const std::vector<std::string> kNames = {"X-ZM-RECORD-TITLE", "X-ZM-ETAG", "X-A", "X-ZM-RECORD-DESCRIPTION-LONGER-NAME"};
-
-TEST(PlainLines, WriteAsLibicalWrites)
+std::vector<std::string> AllValues()
 {
     std::vector<std::string> values = TrickyValues();
     const std::vector<std::string> random = RandomValues();
     values.insert(values.end(), random.begin(), random.end());
-    for (const std::string& value : values) {
+    return values;
+}
+
+const std::vector<std::string> kNames = {"X-ZM-RECORD-TITLE", "X-ZM-ETAG", "X-A", "X-ZM-RECORD-DESCRIPTION-LONGER-NAME"};
+
+TEST(PlainLines, WriteAsLibicalWrites)
+{
+    for (const std::string& value : AllValues()) {
         for (const std::string& name : kNames) {
             if (const auto plain = PlainPropertyLine(name, value, TPlainKind::XText)) {
                 EXPECT_EQ(*plain, XPropertyLineByLibical(name, value)) << "X value [" << value << "]";
@@ -63,10 +68,7 @@ TEST(PlainLines, WriteAsLibicalWrites)
 
 TEST(PlainLines, ReadAsLibicalReads)
 {
-    std::vector<std::string> values = TrickyValues();
-    const std::vector<std::string> random = RandomValues();
-    values.insert(values.end(), random.begin(), random.end());
-    for (const std::string& value : values) {
+    for (const std::string& value : AllValues()) {
         for (const std::string& name : kNames) {
             const std::string line = name + ":" + value;
             if (const auto plain = PlainPropertyValue(line, name, TPlainKind::XText)) {
