@@ -353,7 +353,9 @@ const std::string& TTaskIdentities::WrittenEntry(const TTaskView& ATask) const
     if (const auto written = FWritten.find(ATask.Key()); written != FWritten.end()) return written->second;
     TTaskIdentity identity = IdentityOf(*Entry(ATask.Key()));
     identity.Record = ATask.Fields();
-    return FWritten[ATask.Key()] = ListedEntryText(identity);
+    std::string& kept = FWritten[ATask.Key()] = ListedEntryText(identity);
+    kept.shrink_to_fit(); // kept for every row: the room appending left would double it
+    return kept;
 }
 
 void TTaskIdentities::TasksChanging(const TTaskListChange& AChange) noexcept
