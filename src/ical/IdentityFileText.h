@@ -1,6 +1,8 @@
 #pragma once
 // The identity side file's text: UTF-8 iCalendar, read and written through
-// libical, so the VTODOs inside it stay byte for byte as they came.
+// libical, so the VTODOs inside it stay byte for byte as they came (its many
+// plain short lines take the short cut of PlainLines.h, which answers as
+// libical does).
 //
 //   BEGIN:VCALENDAR
 //   VERSION:2.0
