@@ -104,7 +104,8 @@ private:
         for (std::ptrdiff_t e = AAfter + 1; e < ABefore && looked < kPlaceLookahead; ++e) {
             if (FUsed[static_cast<std::size_t>(e)]) continue;
             ++looked;
-            if (FieldsChanged(ValuesOf(ARecord), ValuesOf(FSaved[static_cast<std::size_t>(e)].Record)) <= kMostFieldsChanged) return e;
+            const TTaskFields& saved = FSaved[static_cast<std::size_t>(e)].Record;
+            if (FieldsChanged(ValuesOf(ARecord), ValuesOf(saved)) <= kMostFieldsChanged) return e;
         }
         return kNone;
     }

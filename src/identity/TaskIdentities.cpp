@@ -170,7 +170,8 @@ public:
         TIdentityMatch matched = MatchIdentities(std::move(FSaved), records);
         std::vector<TRow> rows;
         rows.reserve(Rows());
-        for (std::size_t row = 0; row < Rows(); ++row) rows.push_back(RowOf(FModel.KeyAt(Row(row)), std::move(matched.Listed[row])));
+        for (std::size_t row = 0; row < Rows(); ++row)
+            rows.push_back(RowOf(FModel.KeyAt(Row(row)), std::move(matched.Listed[row])));
         return {std::move(rows), std::move(matched.Left)};
     }
 

@@ -216,7 +216,8 @@ TEST_F(TaskIdentitiesTest, TheSideFileAdoptedAgainAfterAnInsertInFrontKeepsEvery
     const std::vector<std::string> uids = Uids();
     FIds.Adopt(ReadIdentityFile(FIds.Text()));
     EXPECT_EQ(Uids(), uids);
-    for (int row = 0; row < FModel.Count(); ++row) EXPECT_EQ(FIds.KeyOf(uids[static_cast<std::size_t>(row)]), FModel.KeyAt(row));
+    for (int row = 0; row < FModel.Count(); ++row)
+        EXPECT_EQ(FIds.KeyOf(uids[static_cast<std::size_t>(row)]), FModel.KeyAt(row));
 }
 
 TEST_F(TaskIdentitiesTest, AnEditAfterASaveIsInTheNextSideFile)
