@@ -142,7 +142,7 @@ void TTaskSaving::StartWrite()
 void TTaskSaving::HandTasks()
 {
     TTaskFileSnapshot text;
-    std::string identities;
+    TLargeText identities;
     try {
         text = FProgram.TasksSnapshot(); // on this thread
         identities = FProgram.IdentitiesText();
@@ -157,7 +157,7 @@ void TTaskSaving::HandTasks()
 
 void TTaskSaving::HandSide()
 {
-    std::string identities;
+    TLargeText identities;
     try {
         identities = FProgram.IdentitiesText();
     } catch (const std::bad_alloc&) {
@@ -220,7 +220,7 @@ void TTaskSaving::NoteSide(const TTaskWriter::TDone& ADone)
 TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
     TTaskFileSnapshot text = FProgram.TasksSnapshot();
-    std::string identities = FProgram.IdentitiesText();
+    const TLargeText identities = FProgram.IdentitiesText();
     FHandedRevision = Revision();
     FHandedSideRevision = SideRevision();
     FWriter->Write(std::move(text), *FHandedRevision, AEmergencyCopy, std::move(identities), *FHandedSideRevision);

@@ -19,7 +19,7 @@ TTaskWriter::~TTaskWriter()
 }
 
 void TTaskWriter::Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy,
-                        std::string AIdentities, std::uint64_t ASideRevision)
+                        TLargeText AIdentities, std::uint64_t ASideRevision)
 {
     {
         const std::lock_guard lock(FLock);
@@ -28,7 +28,7 @@ void TTaskWriter::Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bo
     FWake.notify_all();
 }
 
-void TTaskWriter::WriteSide(std::string AIdentities, std::uint64_t ASideRevision)
+void TTaskWriter::WriteSide(TLargeText AIdentities, std::uint64_t ASideRevision)
 {
     {
         const std::lock_guard lock(FLock);

@@ -44,10 +44,10 @@ public:
     TTaskWriter& operator=(const TTaskWriter&) = delete;
 
     void Write(TTaskFileSnapshot ASnapshot, std::uint64_t ARevision, bool AEmergencyCopy = true,
-               std::string AIdentities = {}, std::uint64_t ASideRevision = 0);
+               TLargeText AIdentities = {}, std::uint64_t ASideRevision = 0);
     // The side file alone: a whole save waiting takes AIdentities in place
     // of its own; otherwise it waits as a job of its own.
-    void WriteSide(std::string AIdentities, std::uint64_t ASideRevision);
+    void WriteSide(TLargeText AIdentities, std::uint64_t ASideRevision);
     // Blocks until every text handed over is written and its owner told.
     void Wait();
     // The writes done since the last call, in the order they were done.
@@ -62,7 +62,7 @@ private:
         TTaskFileSnapshot Snapshot; // held until written: its text cannot change meanwhile
         std::uint64_t Revision = 0;
         bool EmergencyCopy = true;
-        std::string Identities;
+        TLargeText Identities;
         std::uint64_t SideRevision = 0;
         bool SideOnly = false;
     };

@@ -87,9 +87,9 @@ TTaskFileSnapshot TZMProgramTasks::TasksSnapshot()
     return FTasks ? FTaskFile.Snapshot(FTasks->List()) : TTaskFileSnapshot();
 }
 
-std::string TZMProgramTasks::IdentitiesText() const
+TLargeText TZMProgramTasks::IdentitiesText() const
 {
-    return FIdentities && !FLoadReport.Errno ? FIdentities->Text() : std::string();
+    return FIdentities && !FLoadReport.Errno ? FIdentities->Text() : TLargeText();
 }
 
 std::string TZMProgramTasks::TasksText() const

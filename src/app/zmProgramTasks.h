@@ -40,7 +40,7 @@ public:
     // copied, not encoded again) ...
     TTaskFileSnapshot TasksSnapshot();
     // ... and the side file's text (empty: none) ...
-    std::string IdentitiesText() const;
+    TLargeText IdentitiesText() const;
     // ... written to the task file, or, when AEmergencyCopy and the file
     // cannot be written, to the emergency copy; the side file after a task
     // file written (a failure there fails nothing: the next save writes it

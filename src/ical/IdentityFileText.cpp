@@ -278,19 +278,23 @@ std::string ListedEntryText(const TTaskIdentity& AIdentity)
     return text;
 }
 
-std::string WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
-                              const TContentLines& AOther)
+TLargeText WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
+                             const TContentLines& AOther)
 {
-    std::string text;
+    std::string head;
     for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//ZM//ZM_Tasks//RU", "X-ZM-IDENTITIES:1"})
-        AppendFoldedLine(text, line);
-    std::size_t size = text.size();
+        AppendFoldedLine(head, line);
+    std::string tail;
+    for (const TTaskIdentity& identity : AUnlisted) AppendEntry(tail, kUnlisted, identity, false);
+    AppendLines(tail, AOther);
+    AppendFoldedLine(tail, "END:VCALENDAR");
+    std::size_t size = head.size() + tail.size();
     for (const std::string_view entry : AListed) size += entry.size();
+    TLargeText text;
     text.reserve(size);
+    text += head;
     for (const std::string_view entry : AListed) text += entry;
-    for (const TTaskIdentity& identity : AUnlisted) AppendEntry(text, kUnlisted, identity, false);
-    AppendLines(text, AOther);
-    AppendFoldedLine(text, "END:VCALENDAR");
+    text += tail;
     return text;
 }
 
@@ -299,5 +303,5 @@ std::string WriteIdentityFile(const TIdentityFile& AFile)
     std::vector<std::string> texts;
     texts.reserve(AFile.Listed.size());
     for (const TTaskIdentity& identity : AFile.Listed) texts.push_back(ListedEntryText(identity));
-    return WriteIdentityFile(std::vector<std::string_view>(texts.begin(), texts.end()), AFile.Unlisted, AFile.Other);
+    return std::string(WriteIdentityFile(std::vector<std::string_view>(texts.begin(), texts.end()), AFile.Unlisted, AFile.Other));
 }

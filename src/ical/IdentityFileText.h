@@ -29,6 +29,7 @@
 // writes it back, in its entry or after the entries, so an older build never drops what a newer
 // one wrote, and X-ZM-IDENTITIES stays 1.
 #include "ical/TaskIdentity.h"
+#include "platform/LargePages.h"
 
 #include <string>
 #include <string_view>
@@ -57,5 +58,5 @@ std::string WriteIdentityFile(const TIdentityFile& AFile);
 // The same file from listed entries already written by ListedEntryText, so an
 // owner of many entries writes again only those that changed.
 std::string ListedEntryText(const TTaskIdentity& AIdentity);
-std::string WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
-                              const TContentLines& AOther);
+TLargeText WriteIdentityFile(const std::vector<std::string_view>& AListed, const std::vector<TTaskIdentity>& AUnlisted,
+                             const TContentLines& AOther);

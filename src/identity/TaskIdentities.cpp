@@ -332,7 +332,7 @@ void TTaskIdentities::ForgetTombstone(std::string_view AUid)
     if (std::erase_if(FTombstones, [&](const TTaskTombstone& A) { return A.Uid == AUid; })) Bump();
 }
 
-std::string TTaskIdentities::Text() const
+TLargeText TTaskIdentities::Text() const
 {
     std::vector<std::string_view> listed;
     listed.reserve(static_cast<std::size_t>(FModel.Count()));

@@ -91,7 +91,7 @@ public:
     void SetChanged(std::function<void()> AChanged) { FChanged = std::move(AChanged); }
 
     // The side file's text, the rows' values as they are now.
-    std::string Text() const;
+    TLargeText Text() const;
 
 private:
     // A row's entry. Most rows have nothing but a UID made here, a UUID kept

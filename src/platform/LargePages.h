@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 
 // kLargeBlock bytes or more: a mapping of its own in whole large pages.
 inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
@@ -49,6 +50,10 @@ struct TLargePageAllocator {
         return true;
     }
 };
+
+// A text of megabytes made again and again (a side file's at every save):
+// in large pages it costs a few page faults instead of thousands each time.
+using TLargeText = std::basic_string<char, std::char_traits<char>, TLargePageAllocator<char>>;
 
 // Gives the heap's free pages back to the system. After reading large files
 // into many small objects, the freed passing buffers would otherwise stay in

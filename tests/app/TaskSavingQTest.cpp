@@ -186,7 +186,7 @@ private slots:
         program.Identities()->SetProperty(program.TaskAt(1).Key(), "X-ZM-ANNOUNCED-START", "20261215T093000");
         QVERIFY(!window->Saving()->Unsaved());
         QVERIFY(window->Saving()->SideUnsaved());
-        const std::string expected = program.IdentitiesText();
+        const std::string expected(program.IdentitiesText());
         QTRY_COMPARE_WITH_TIMEOUT(ReadBytes(TTaskIdentities::FilePath), expected, kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window->Saving()->SideUnsaved(), kPatienceMs);
         QCOMPARE(ReadBytes(kTaskFile), kThreeTasks);
@@ -229,7 +229,7 @@ private slots:
 
         fs::remove(TTaskIdentities::FilePath);
         QCOMPARE(window->Saving()->SaveForExit(false), TTasksKept::InFile);
-        QCOMPARE(ReadBytes(TTaskIdentities::FilePath), program.IdentitiesText());
+        QCOMPARE(ReadBytes(TTaskIdentities::FilePath), std::string(program.IdentitiesText()));
         QVERIFY(!window->Saving()->SideUnsaved());
         QCOMPARE(TMessageBox::Recorded(), QStringList());
     }

@@ -136,7 +136,7 @@ TEST_F(TaskIdentitiesTest, TheSideFileFindsTheTasksAgainAfterAnEditAndAfterAnoth
     ASSERT_TRUE(FModel.Edit(1, Task(u"b edited", 2), TChangeSource::User)); // the record is taken at save time
     FIds.AddUnlisted({"done@example", Task(u"x"), Todo("done@example"), {}});
     FIds.AddUnlisted({"done@example", {}, Todo("done@example"), {"X-ZM-SEEN:1"}}); // replaces
-    const std::string text = FIds.Text();
+    const std::string text(FIds.Text());
 
     // Another program put a task in front and rewrote the last one entirely.
     TTaskListModel next;
@@ -252,7 +252,7 @@ TEST_P(TaskIdentitiesReread, FromTheTextAsFromTheWholeFile)
     FIds.AddUnlisted({"done@example", {}, Todo("done@example"), {}});
     FIds.SetFileProperty("X-ZM-SYNC-TOKEN", "t1");
     const std::vector<std::string> saved = Uids();
-    const std::string text = GetParam().SideFile ? FIds.Text() : std::string("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    const std::string text = GetParam().SideFile ? std::string(FIds.Text()) : "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
 
     TTaskListModel next;
     Fill(next, GetParam().Now);

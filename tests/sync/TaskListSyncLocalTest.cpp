@@ -25,7 +25,7 @@ TTaskFields Task(std::u16string ATitle)
 // A task list with its registry, synced with one collection.
 struct TListMachine {
     explicit TListMachine(const std::string& AUrl, const std::vector<std::u16string>& ATitles = {},
-                          const std::string& ASideFile = {})
+                          std::string_view ASideFile = {})
     {
         EnsureCoreApplication();
         Model.Load([&](TAITaskList& AList) {
