@@ -220,7 +220,7 @@ void TTaskSaving::NoteSide(const TTaskWriter::TDone& ADone)
 TTaskSaveResult TTaskSaving::SaveNow(bool AEmergencyCopy)
 {
     TTaskFileSnapshot text = FProgram.TasksSnapshot();
-    const TLargeText identities = FProgram.IdentitiesText();
+    TLargeText identities = FProgram.IdentitiesText();
     FHandedRevision = Revision();
     FHandedSideRevision = SideRevision();
     FWriter->Write(std::move(text), *FHandedRevision, AEmergencyCopy, std::move(identities), *FHandedSideRevision);

@@ -15,9 +15,8 @@
 // The side file is saved from Text(): after the task file whenever the list
 // changed, alone when only Revision() did; a damaged or missing one is an
 // empty one.
-#include "ical/IdentityFileText.h"
-#include "ical/IdentityMatching.h"
 #include "ical/TaskIdentity.h"
+#include "platform/LargePages.h"
 #include "tasklist/TaskListModel.h"
 
 #include <cstdint>
