@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #ifndef ZM_TASKS_EXE
@@ -63,17 +64,25 @@ protected:
                   201);
     }
     static int ExitCode(const TCommandResult& AResult) { return WIFEXITED(AResult.Status) ? WEXITSTATUS(AResult.Status) : -1; }
+    // A Radicale of the test's own holding one task, the settings pointing
+    // at its collection; the collection's address.
+    std::string ServeOneTask()
+    {
+        FServer.emplace(TDavServerKind::Radicale, FDir.path());
+        const std::string url = FServer->MakeCollection("tasks");
+        PutTodo(*FServer, url, "a", "From the server");
+        SetUrl(url);
+        return url;
+    }
 
     TempDir FDir;
+    std::optional<TDavServer> FServer; // ends before its folder
 };
 
 TEST_F(TSyncCommandTest, SyncsTheFolderWithoutADisplayAndSaysWhatItDid)
 {
     if (!DavServerInstalled(TDavServerKind::Radicale)) GTEST_SKIP() << "Radicale is not installed (scripts/setup.sh)";
-    TDavServer server(TDavServerKind::Radicale, FDir.path());
-    const std::string url = server.MakeCollection("tasks");
-    PutTodo(server, url, "a", "From the server");
-    SetUrl(url);
+    ServeOneTask();
 
     const TCommandResult first = Sync();
     EXPECT_EQ(ExitCode(first), SyncExit::Done) << first.Output;
@@ -104,10 +113,7 @@ TEST_F(TSyncCommandTest, EndsNonZeroWithTheReason)
 TEST_F(TSyncCommandTest, AWindowRunningOnTheFolderDoesTheSync)
 {
     if (!DavServerInstalled(TDavServerKind::Radicale)) GTEST_SKIP() << "Radicale is not installed (scripts/setup.sh)";
-    TDavServer server(TDavServerKind::Radicale, FDir.path());
-    const std::string url = server.MakeCollection("tasks");
-    PutTodo(server, url, "a", "From the server");
-    SetUrl(url);
+    const std::string url = ServeOneTask();
     TProgramRunOptions options;
     for (const auto& [name, value] : Env()) options.Environment.push_back(name + "=" + value);
     TProgramRun window(ZM_TASKS_EXE, FDir / "work", options);
@@ -120,7 +126,7 @@ TEST_F(TSyncCommandTest, AWindowRunningOnTheFolderDoesTheSync)
     EXPECT_TRUE(std::regex_match(first.Output, std::regex("отправлено 0, получено [01], конфликтов 0\n"))) << first.Output;
     EXPECT_NE(ReadBytes(taskFile).find("From the server"), std::string::npos);
 
-    PutTodo(server, url, "b", "Later on the server");
+    PutTodo(*FServer, url, "b", "Later on the server");
     const TCommandResult second = Sync();
     EXPECT_EQ(ExitCode(second), SyncExit::Done) << second.Output;
     EXPECT_EQ(second.Output, "отправлено 0, получено 1, конфликтов 0\n");
